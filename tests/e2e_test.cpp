@@ -1,0 +1,184 @@
+// Runs the built program as a user would: piped input, and a terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "process_runner.h"
+
+namespace {
+
+const std::string kPrompts =
+    "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
+    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ";
+
+std::string report_with(const char* mean, const char* destructions, const char* position) {
+  std::string p = position;
+  return std::string("\n평균값: ") + mean + "억\n평균 파괴횟수: " + destructions +
+         "\n\n상위 1%:  " + p + "억\n상위 10%: " + p + "억\n상위 25%: " + p + "억\n중앙값:   " + p +
+         "억\n하위 25%: " + p + "억\n하위 10%: " + p + "억\n하위 1%:  " + p +
+         "억\n\n12->13 시도횟수:0.00\n13->14 시도횟수:0.00\n14->15 시도횟수:0.00\n";
+}
+
+ProcessResult run_enhsim(const std::string& input) { return run_process({ENHSIM_BINARY}, input); }
+
+TEST(EndToEnd, DeterministicRunsPrintExactBytes) {
+  struct Case {
+    const char* name;
+    const char* input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"start above target costs nothing", "150 17 12 2.5 0\n",
+       kPrompts + report_with("0.00", "0.00", "0.00")},
+      {"start equal to target, answers on lines", "150\n12\n12\n3\n1\n",
+       kPrompts + report_with("0.00", "0.00", "0.00")},
+      {"event 2 makes star 5 one certain attempt", "150 5 6 2.5 2\n",
+       kPrompts + report_with("0.01", "0.00", "0.01")},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input);
+    EXPECT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+// Pulls the figure out of each report line, in order.
+std::vector<double> figures_of(const std::string& report) {
+  std::vector<double> figures;
+  static const std::regex number(R"(([0-9]+\.[0-9]{2})(억)?\n)");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    figures.push_back(std::stod((*it)[1]));
+  }
+  return figures;
+}
+
+TEST(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
+  const ProcessResult r = run_enhsim("150 12 17 2.5 0\n");
+  ASSERT_EQ(r.exit_status, 0);
+  ASSERT_EQ(r.out.rfind(kPrompts, 0), 0u);
+  const std::string report = r.out.substr(kPrompts.size());
+  const std::regex shape(
+      "\n평균값: [0-9.]+억\n평균 파괴횟수: [0-9.]+\n\n상위 1%:  [0-9.]+억\n상위 10%: [0-9.]+억\n"
+      "상위 25%: [0-9.]+억\n중앙값:   [0-9.]+억\n하위 25%: [0-9.]+억\n하위 10%: [0-9.]+억\n"
+      "하위 1%:  [0-9.]+억\n\n12->13 시도횟수:[0-9.]+\n13->14 시도횟수:[0-9.]+\n"
+      "14->15 시도횟수:[0-9.]+\n");
+  EXPECT_TRUE(std::regex_match(report, shape)) << report;
+  const std::vector<double> f = figures_of(report);
+  ASSERT_EQ(f.size(), 12u) << report;
+  // The run is seeded from the clock; these bounds are about ten standard
+  // errors of each figure over 100,000 trials.
+  EXPECT_NEAR(f[0], 10.67, 0.25);
+  EXPECT_NEAR(f[1], 0.59, 0.03);
+  for (int k = 3; k < 9; ++k) EXPECT_LE(f[k - 1], f[k]) << "line " << k + 1;
+  EXPECT_NEAR(f[9], 18.68, 0.6);
+  EXPECT_NEAR(f[10], 11.49, 0.4);
+  EXPECT_NEAR(f[11], 4.14, 0.15);
+}
+
+TEST(EndToEnd, BadAnswersAreAskedAgain) {
+  const ProcessResult r = run_enhsim("abc\n417\n150\n-1\n17\n12.5\n12\nnan\n2.5\n9\n0\n");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out,
+            "렙제 : 렙제 : 렙제 : 시작 별 : 시작 별 : 목표 별 : 목표 별 : 노작값(억)  : "
+            "노작값(억)  : 이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "
+            "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : " +
+                report_with("0.00", "0.00", "0.00"));
+  EXPECT_EQ(r.err,
+            "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
+            "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
+            "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+}
+
+TEST(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
+  const struct {
+    const char* input;
+    const char* prompts_shown;
+  } cases[] = {
+      {"", "렙제 : "},
+      {"150 12\n", "렙제 : 시작 별 : 목표 별 : "},
+      {"150 12 17 2.5", "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
+                        "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input);
+    EXPECT_EQ(r.exit_status, 1) << "'" << c.input << "'";
+    EXPECT_EQ(r.out, c.prompts_shown) << "'" << c.input << "'";
+    EXPECT_EQ(r.err, "enhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\n") << "'" << c.input << "'";
+  }
+}
+
+// Reads from the pseudo-terminal until `needle` has appeared or time runs out.
+bool read_until(int fd, std::string& seen, const std::string& needle, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen.find(needle) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[1024];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST(EndToEnd, AtATerminalTheReportStaysUntilANewKey) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0) << "no pseudo-terminal";
+  if (pid == 0) {
+    execl(ENHSIM_BINARY, ENHSIM_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "렙제 : ", 5000)) << seen;
+  const std::string answers = "150 17 12 2.5 0\n";
+  ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  ASSERT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
+
+  // The line end after the last answer must not end the wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "exited without a key";
+
+  // A key pressed before the wait began is dropped; press again until it ends.
+  pid_t done = 0;
+  for (int tries = 0; tries < 20 && done == 0; ++tries) {
+    ASSERT_EQ(write(master, "x", 1), 1);
+    for (int k = 0; k < 10 && done == 0; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done = waitpid(pid, &status, WNOHANG);
+    }
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "still waiting after key presses";
+  }
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The key is read without echo.
+  std::string rest;
+  read_until(master, rest, "\x01", 200);
+  EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
+  close(master);
+}
+
+}  // namespace
