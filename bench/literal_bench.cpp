@@ -1,0 +1,32 @@
+// The literal loop as first written: rand() % 100 on one stream, one thread.
+// The baseline every faster engine is measured against in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "enhance_tables.h"
+#include "trial_engine.h"
+
+namespace {
+
+void BM_LiteralAttempts(benchmark::State& state) {
+  RunSettings settings;
+  settings.level = 150;
+  settings.stari = 12;
+  settings.starf = 17;
+  const Tables tables = make_tables(settings);
+  std::srand(1);
+  auto draw = [] { return std::rand() % 100; };
+  Counters counters;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run_trial(settings, tables, counters, draw));
+  }
+  state.counters["attempts"] =
+      benchmark::Counter(static_cast<double>(counters.attempts), benchmark::Counter::kIsRate);
+  state.counters["ns_per_attempt"] = benchmark::Counter(
+      static_cast<double>(counters.attempts),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LiteralAttempts);
+
+}  // namespace
