@@ -41,8 +41,9 @@ class Rng {
   // A percentage draw, 0..99.
   int percent() { return static_cast<int>(below(100)); }
 
- private:
   std::uint32_t next32() { return static_cast<std::uint32_t>(next() >> 32); }
+
+ private:
   static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
   std::uint64_t s_[4];

@@ -1,13 +1,11 @@
-// The rule of one enhancement attempt, one trial and the batch of trials.
+// The rule of one enhancement attempt and of one trial.
 // The rule is written once, here, over an abstract source of percentage
 // draws, so that tests can script the draws and derived tables can enumerate
 // them.
 #pragma once
 
 #include <cstdint>
-#include <span>
 
-#include "random.h"
 #include "run_state.h"
 
 // Where a trial stands between attempts. chance counts drops since the last
@@ -82,9 +80,3 @@ double run_trial(const RunSettings& settings, const Tables& tables, Counters& co
   }
   return cost;
 }
-
-// Runs velt.size() trials one after another on one generator stream, writing
-// each trial's cost into velt and adding to counters. Requires 0 <= stari and
-// starf <= 25.
-void run_batch(const RunSettings& settings, const Tables& tables, Rng& rng, std::span<double> velt,
-               Counters& counters);

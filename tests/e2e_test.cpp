@@ -27,7 +27,10 @@ std::string report_with(const char* mean, const char* destructions, const char* 
          "억\n\n12->13 시도횟수:0.00\n13->14 시도횟수:0.00\n14->15 시도횟수:0.00\n";
 }
 
-ProcessResult run_enhsim(const std::string& input) { return run_process({ENHSIM_BINARY}, input); }
+ProcessResult run_enhsim(const std::string& input, std::vector<std::string> args = {}) {
+  args.insert(args.begin(), ENHSIM_BINARY);
+  return run_process(args, input);
+}
 
 TEST(EndToEnd, DeterministicRunsPrintExactBytes) {
   struct Case {
@@ -118,6 +121,34 @@ TEST(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
     EXPECT_EQ(r.exit_status, 1) << "'" << c.input << "'";
     EXPECT_EQ(r.out, c.prompts_shown) << "'" << c.input << "'";
     EXPECT_EQ(r.err, "enhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\n") << "'" << c.input << "'";
+  }
+}
+
+TEST(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
+  const ProcessResult one = run_enhsim("150 12 20 2.5 0\n", {"--seed", "77", "--threads=1"});
+  const ProcessResult two = run_enhsim("150 12 20 2.5 0\n", {"--threads", "2", "--seed=77"});
+  const ProcessResult other = run_enhsim("150 12 20 2.5 0\n", {"--seed=78"});
+  EXPECT_EQ(one.exit_status, 0);
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_NE(one.out, other.out);
+}
+
+TEST(EndToEnd, TrialsSetTheBatchSize) {
+  // One trial of one certain attempt: every position is that trial.
+  const ProcessResult r = run_enhsim("150 5 6 0 2\n", {"--trials", "1"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, kPrompts + report_with("0.01", "0.00", "0.01"));
+}
+
+TEST(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--seed"}, {"--trials=0"}, {"--threads", "x"}, {"stray"}};
+  for (const auto& args : cases) {
+    const ProcessResult r = run_enhsim("150 12 17 2.5 0\n", args);
+    EXPECT_EQ(r.exit_status, 2) << args.front();
+    EXPECT_EQ(r.out, "") << args.front();
+    EXPECT_EQ(r.err.rfind("enhsim: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n사용법: enhsim [--seed N]"), std::string::npos) << r.err;
   }
 }
 

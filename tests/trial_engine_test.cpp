@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "enhance_tables.h"
+#include "random.h"
+#include "statistics.h"
 
 namespace {
 
@@ -146,20 +148,6 @@ TEST(RunTrial, CountsCertainSuccessesAndDestructionsAtTwelveToFourteen) {
 // A fixed-seed batch against the exact expectations of the rules, per trial.
 // Each figure is allowed its rounding in the reference plus five standard
 // errors of the simulated mean, estimated from the trials themselves.
-struct Moments {
-  double sum = 0.0;
-  double sum_sq = 0.0;
-  void add(double x) {
-    sum += x;
-    sum_sq += x * x;
-  }
-  double mean(int n) const { return sum / n; }
-  double standard_error(int n) const {
-    const double m = mean(n);
-    return std::sqrt((sum_sq / n - m * m) / (n - 1));
-  }
-};
-
 struct Expectation {
   const char* name;
   double value;
@@ -187,8 +175,8 @@ void check_batch_against(int stari, const Expectation (&expected)[6]) {
     moments[5].add(static_cast<double>(counters.s14));
   }
   for (int k = 0; k < 6; ++k) {
-    const double tolerance = expected[k].rounding + 5 * moments[k].standard_error(kTrials);
-    EXPECT_NEAR(moments[k].mean(kTrials), expected[k].value, tolerance) << expected[k].name;
+    const double tolerance = expected[k].rounding + 5 * moments[k].standard_error();
+    EXPECT_NEAR(moments[k].mean(), expected[k].value, tolerance) << expected[k].name;
   }
 }
 
