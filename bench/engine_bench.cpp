@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "batch.h"
 #include "direct_engine.h"
 #include "enhance_tables.h"
 #include "markov_chain.h"
@@ -45,5 +46,29 @@ void BM_ExactSolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExactSolve)->Arg(17)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+// A whole 100,000-trial batch at level 150 from star 12, on one thread and
+// on two. Args: target star, engine (0 direct, 1 path sampler), threads.
+void BM_Batch(benchmark::State& state) {
+  const RunSettings settings = settings_to(static_cast<int>(state.range(0)));
+  const Tables tables = make_tables(settings);
+  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
+  const BatchPlan plan{1, static_cast<unsigned>(state.range(2)),
+                       state.range(1) == 0 ? EngineKind::kDirect : EngineKind::kPathSampler};
+  std::vector<double> velt(TRIALS);
+  for (auto _ : state) {
+    Counters counters;
+    run_batch(settings, tables, table, plan, velt, counters);
+    benchmark::DoNotOptimize(counters);
+  }
+}
+BENCHMARK(BM_Batch)
+    ->ArgNames({"target", "engine", "threads"})
+    ->Args({17, 0, 1})
+    ->Args({22, 0, 1})
+    ->Args({22, 0, 2})
+    ->Args({23, 0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
