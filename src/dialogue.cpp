@@ -22,11 +22,15 @@ std::optional<int> parse_int_in(std::string_view token, int low, int high) {
   return value;
 }
 
-// Reads the next token for one question until one is accepted. A rejected
+// Takes the given value, or reads tokens until one is accepted. A rejected
 // token also discards the rest of its line, which was typed after a mistake.
-template <class Parse>
-bool ask(std::istream& in, std::ostream& out, std::ostream& err, const char* prompt,
-         const char* rejection, Parse parse, auto& target) {
+template <class Value, class Parse>
+bool ask(std::istream& in, std::ostream& out, std::ostream& err, const std::optional<Value>& given,
+         const char* prompt, const char* rejection, Parse parse, Value& target) {
+  if (given) {
+    target = *given;
+    return true;
+  }
   for (;;) {
     out << prompt << std::flush;
     std::string token;
@@ -59,15 +63,15 @@ std::optional<double> parse_nojak(std::string_view token) {
   return value + 0.0;  // turns -0 into 0
 }
 
-bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, RunSettings& settings) {
-  return ask(in, out, err, "렙제 : ", "렙제는 0부터 416까지의 정수로 입력하세요.", parse_level,
-             settings.level) &&
-         ask(in, out, err, "시작 별 : ", "시작 별은 0부터 25까지의 정수로 입력하세요.", parse_star,
+bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const GivenValues& given,
+                  RunSettings& settings) {
+  return ask(in, out, err, given.level, "렙제 : ", kLevelRejection, parse_level, settings.level) &&
+         ask(in, out, err, given.stari, "시작 별 : ", kStartRejection, parse_star,
              settings.stari) &&
-         ask(in, out, err, "목표 별 : ", "목표 별은 0부터 25까지의 정수로 입력하세요.", parse_star,
+         ask(in, out, err, given.starf, "목표 별 : ", kTargetRejection, parse_star,
              settings.starf) &&
-         ask(in, out, err, "노작값(억)  : ", "노작값은 0 이상의 숫자(억 단위)로 입력하세요.",
-             parse_nojak, settings.nojak) &&
-         ask(in, out, err, "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ",
-             "이벤트는 0, 1, 2, 3 중 하나로 입력하세요.", parse_event, settings.event);
+         ask(in, out, err, given.nojak, "노작값(억)  : ", kNojakRejection, parse_nojak,
+             settings.nojak) &&
+         ask(in, out, err, given.event, "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ",
+             kEventRejection, parse_event, settings.event);
 }

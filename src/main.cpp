@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   RunSettings settings;
-  if (!run_dialogue(std::cin, std::cout, std::cerr, settings)) {
+  if (!run_dialogue(std::cin, std::cout, std::cerr, {}, settings)) {
     write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
     return kExitInputEnded;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 TransientChain build_transient_chain(const TransitionTable& table, int stari, int starf) {
   // Reachable transient states, by search from the start.
@@ -84,30 +85,49 @@ double eliminate_state(TransientChain& chain, int k) {
   return leave;
 }
 
-std::vector<double> expected_visits(const TransientChain& chain) {
-  TransientChain reduced = chain;
-  const int n = reduced.size();
-  std::vector<double> leave(n);
-  for (int k = 0; k < n - 1; ++k) leave[k] = eliminate_state(reduced, k);
-  leave[n - 1] = leaving_probability(reduced, n - 1);
+Elimination eliminate_all(const TransientChain& chain) {
+  Elimination e{chain, std::vector<double>(chain.size())};
+  const int n = chain.size();
+  for (int k = 0; k < n - 1; ++k) e.leave[k] = eliminate_state(e.reduced, k);
+  e.leave[n - 1] = leaving_probability(e.reduced, n - 1);
+  return e;
+}
 
+std::vector<double> expected_visits(const Elimination& e) {
   // In the chain left when k was removed, every entry into k from a later
   // state is followed by a geometric number of stays with mean 1 / leave_k.
+  const int n = e.reduced.size();
   std::vector<double> visits(n, 0.0);
-  visits[n - 1] = 1.0 / leave[n - 1];
+  visits[n - 1] = 1.0 / e.leave[n - 1];
   for (int k = n - 2; k >= 0; --k) {
     double entries = 0.0;
-    for (int i = k + 1; i < n; ++i) entries += visits[i] * reduced.at(i, k);
-    visits[k] = entries / leave[k];
+    for (int i = k + 1; i < n; ++i) entries += visits[i] * e.reduced.at(i, k);
+    visits[k] = entries / e.leave[k];
   }
   return visits;
+}
+
+std::vector<double> expected_totals(const Elimination& e, std::vector<double> b) {
+  // Forward: fold each removed state's b into the states that lead to it,
+  // as the elimination folded its transitions.
+  const int n = e.reduced.size();
+  for (int k = 0; k < n - 1; ++k) {
+    for (int i = k + 1; i < n; ++i) b[i] += e.reduced.at(i, k) / e.leave[k] * b[k];
+  }
+  std::vector<double> x(n, 0.0);
+  for (int k = n - 1; k >= 0; --k) {
+    double sum = b[k];
+    for (int j = k + 1; j < n; ++j) sum += e.reduced.at(k, j) * x[j];
+    x[k] = sum / e.leave[k];
+  }
+  return x;
 }
 
 ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf) {
   ExactFigures figures;
   if (stari >= starf) return figures;
   const TransientChain chain = build_transient_chain(table, stari, starf);
-  const std::vector<double> visits = expected_visits(chain);
+  const std::vector<double> visits = expected_visits(eliminate_all(chain));
   for (int i = 0; i < chain.size(); ++i) {
     if (i == chain.destroyed) {
       figures.destructions = visits[i];
@@ -121,4 +141,24 @@ ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int
     if (star == 14) figures.s14 += visits[i];
   }
   return figures;
+}
+
+ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
+                       double replacement_value) {
+  if (stari >= starf) return {};
+  const TransientChain chain = build_transient_chain(table, stari, starf);
+  const Elimination e = eliminate_all(chain);
+  // Leaving a state earns its reward r; the total T from state i obeys
+  // E[T_i] = r_i + sum_j P_ij E[T_j] and
+  // E[T_i^2] = r_i^2 + 2 r_i (E[T_i] - r_i) + sum_j P_ij E[T_j^2].
+  std::vector<double> reward(chain.size());
+  for (int i = 0; i < chain.size(); ++i) {
+    reward[i] = i == chain.destroyed ? replacement_value : tables.price[chain.states[i].star];
+  }
+  const std::vector<double> mean = expected_totals(e, reward);
+  std::vector<double> second(chain.size());
+  for (int i = 0; i < chain.size(); ++i) second[i] = 2 * reward[i] * mean[i] - reward[i] * reward[i];
+  const std::vector<double> square = expected_totals(e, second);
+  const double m = mean[chain.start()];
+  return {m, std::sqrt(std::max(0.0, square[chain.start()] - m * m))};
 }

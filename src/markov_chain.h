@@ -50,8 +50,29 @@ struct ExactFigures {
   double cost = 0.0;  // attempt cost, currency units
 };
 
+// The chain after eliminating every state but the start, in order, with the
+// leaving probability each state had when it was removed.
+struct Elimination {
+  TransientChain reduced;
+  std::vector<double> leave;
+};
+Elimination eliminate_all(const TransientChain& chain);
+
 // Expected visits to every state of the chain, by elimination then back
 // substitution.
-std::vector<double> expected_visits(const TransientChain& chain);
+std::vector<double> expected_visits(const Elimination& elimination);
+
+// Solves x = b + Q x, Q the chain's transient part: x_i is the expected sum of
+// b over the states visited from i until absorption.
+std::vector<double> expected_totals(const Elimination& elimination, std::vector<double> b);
 
 ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf);
+
+// Mean and standard deviation of one trial's total cost: its attempt costs
+// plus replacement_value (currency units) for each destruction.
+struct ExactTotal {
+  double mean = 0.0;
+  double sd = 0.0;
+};
+ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
+                       double replacement_value);

@@ -49,7 +49,7 @@ TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
   std::istringstream in("150 12\n17\n\n2.5   0\n");
   std::ostringstream out, err;
   RunSettings settings;
-  ASSERT_TRUE(run_dialogue(in, out, err, settings));
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
   EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] +
                            kPrompts[4]);
   EXPECT_EQ(err.str(), "");
@@ -67,7 +67,7 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
   std::istringstream in("150\n12.5 99 99\n12\n17 abc\n3\n4\n2\n");
   std::ostringstream out, err;
   RunSettings settings;
-  ASSERT_TRUE(run_dialogue(in, out, err, settings));
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
   EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[1] + kPrompts[2] +
                            kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
   EXPECT_EQ(err.str(),
@@ -80,13 +80,30 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
   EXPECT_EQ(settings.event, 2);
 }
 
+TEST(Dialogue, GivenValuesSkipTheirQuestions) {
+  std::istringstream in("13\n1.5\n");
+  std::ostringstream out, err;
+  GivenValues given;
+  given.level = 200;
+  given.stari = 10;
+  given.event = 1;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, given, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[2]) + kPrompts[3]);
+  EXPECT_EQ(settings.level, 200);
+  EXPECT_EQ(settings.stari, 10);
+  EXPECT_EQ(settings.starf, 13);
+  EXPECT_EQ(settings.nojak, 1.5);
+  EXPECT_EQ(settings.event, 1);
+}
+
 TEST(Dialogue, InputEndingEarlyFailsAtEveryQuestion) {
   const char* inputs[] = {"", "150", "150 12", "150 12 17", "150 12 17 2.5", "150 abc"};
   for (const char* text : inputs) {
     std::istringstream in(text);
     std::ostringstream out, err;
     RunSettings settings;
-    EXPECT_FALSE(run_dialogue(in, out, err, settings)) << "'" << text << "'";
+    EXPECT_FALSE(run_dialogue(in, out, err, {}, settings)) << "'" << text << "'";
   }
 }
 

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "enhance_tables.h"
+#include "random.h"
+#include "statistics.h"
+#include "trial_engine.h"
 
 namespace {
 
@@ -73,13 +76,45 @@ TEST(SolveExact, VisitsSatisfyTheBalanceOfTheUnreducedChain) {
     const Tables tables = make_tables(settings);
     const TransientChain chain =
         build_transient_chain(derive_transitions(tables, settings.stc, event), 3, 25);
-    const std::vector<double> v = expected_visits(chain);
+    const std::vector<double> v = expected_visits(eliminate_all(chain));
     for (int j = 0; j < chain.size(); ++j) {
       double inflow = j == chain.start() ? 1.0 : 0.0;
       for (int i = 0; i < chain.size(); ++i) inflow += v[i] * chain.at(i, j);
       EXPECT_NEAR(v[j], inflow, 1e-9 * v[j]) << "event " << event << " state " << j;
     }
   }
+}
+
+TEST(ExactTotal, MeanAndSpreadMatchClosedFormsAndASample) {
+  RunSettings settings;
+  settings.level = 150;
+  const Tables tables = make_tables(settings);
+  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
+  // 0 to 1: geometric attempts with p = 0.96 at one price.
+  const ExactTotal one = exact_total(table, tables, 0, 1, 0.0);
+  const double p = 0.96, price = tables.price[0];
+  EXPECT_NEAR(one.mean, price / p, 1e-6 * price);
+  EXPECT_NEAR(one.sd, price * std::sqrt(1 - p) / p, 1e-6 * price);
+
+  // 12 to 17 with replacements: the mean is cost plus destructions times value.
+  const ExactFigures f = solve_exact(table, tables, 12, 17);
+  const ExactTotal total = exact_total(table, tables, 12, 17, 2.5e8);
+  EXPECT_NEAR(total.mean, f.cost + 2.5e8 * f.destructions, 1e-9 * total.mean);
+
+  // The spread against a fixed-seed sample of the attempt rule: the sample
+  // variance of 200,000 trials is within a few percent of the truth.
+  settings.stari = 12;
+  settings.starf = 17;
+  Rng rng(31);
+  Moments sample;
+  for (int i = 0; i < 200000; ++i) {
+    Counters counters;
+    const double cost = run_trial(settings, tables, counters, [&] { return rng.percent(); });
+    sample.add(cost + 2.5e8 * static_cast<double>(counters.brk));
+  }
+  const double sample_sd = sample.standard_error() * std::sqrt(static_cast<double>(sample.n));
+  EXPECT_NEAR(sample_sd, total.sd, 0.03 * total.sd);
+  EXPECT_NEAR(sample.mean(), total.mean, 5 * sample.standard_error());
 }
 
 }  // namespace
