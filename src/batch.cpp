@@ -12,6 +12,9 @@ namespace {
 // Below this many expected attempts per trial, attempt-by-attempt is faster
 // than sampling path counts (measured by the batch benchmarks).
 constexpr double kDirectAttemptsCrossover = 3000.0;
+// Measured speeds, for the progress estimate only.
+constexpr double kDirectSecondsPerAttempt = 1.8e-9;
+constexpr double kSamplerSecondsPerTrial = 6e-6;
 
 // Hands out blocks to threads; each engine copy runs its blocks on their own
 // generators, so which thread ran a block does not matter.
@@ -30,6 +33,7 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<double
       const std::size_t count = std::min(kBlockTrials, velt.size() - begin);
       Rng rng = block_rng(plan.seed, b);
       engine.run(rng, velt.subspan(begin, count), partial[t]);
+      if (plan.trials_done) *plan.trials_done += count;
     }
   };
   std::vector<std::thread> pool;
@@ -58,6 +62,14 @@ Rng block_rng(std::uint64_t seed, std::uint64_t block) {
 EngineKind choose_engine(double expected_attempts) {
   return expected_attempts < kDirectAttemptsCrossover ? EngineKind::kDirect
                                                       : EngineKind::kPathSampler;
+}
+
+double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
+                              unsigned threads) {
+  const double per_trial = engine == EngineKind::kDirect
+                               ? expected_attempts * kDirectSecondsPerAttempt
+                               : kSamplerSecondsPerTrial;
+  return per_trial * static_cast<double>(trials) / std::max(1u, threads);
 }
 
 void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,

@@ -3,6 +3,7 @@
 // the costs and counters are the same for any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -24,7 +25,12 @@ struct BatchPlan {
   std::uint64_t seed = 0;
   unsigned threads = 1;
   EngineKind engine = EngineKind::kDirect;
+  std::atomic<std::size_t>* trials_done = nullptr;  // when set, advanced after each block
 };
+
+// A rough wall time of the batch, from the engine's measured speed.
+double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
+                              unsigned threads);
 
 // Runs velt.size() trials from settings.stari to settings.starf. Block b
 // writes velt[b * kBlockTrials ...]; counters receive the batch totals.

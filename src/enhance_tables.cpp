@@ -1,5 +1,6 @@
 #include "enhance_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -63,6 +64,8 @@ void apply_event(Tables& tables, int event, int mvp, int pcbang) {
     default:
       return;
   }
+  // A factor that should be exactly zero can come out a hair below it.
+  low = std::max(0.0, low);
   for (int s = 0; s < STAR_SLOTS; ++s) {
     tables.price[s] *= s <= kLastDiscountedStar ? low : high;
   }

@@ -12,5 +12,11 @@ void console_init();
 // terminal to read from.
 void wait_for_key();
 
+// Whether standard error is an interactive terminal (for progress lines).
+bool stderr_is_terminal();
+
+// The width of the terminal on standard output in columns, or 0 when unknown.
+int terminal_columns();
+
 // A seed from the current calendar time.
 std::uint64_t time_seed();

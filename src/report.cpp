@@ -55,3 +55,14 @@ std::string format_report(const ReportFigures& figures) {
   append_line(out, "14->15 시도횟수:%.2f\n", figures.attempts[2]);
   return out;
 }
+
+std::string format_exact_block(const ExactBlock& exact) {
+  std::string out = "\n정확한 기댓값(마르코프 연쇄):\n";
+  append_line(out, "평균값: %.2f억\n", exact.mean);
+  append_line(out, "평균 파괴횟수: %.2f\n", exact.destructions);
+  append_line(out, "12->13 시도횟수:%.2f\n", exact.attempts[0]);
+  append_line(out, "13->14 시도횟수:%.2f\n", exact.attempts[1]);
+  append_line(out, "14->15 시도횟수:%.2f\n", exact.attempts[2]);
+  append_line(out, "시뮬레이션 평균값의 표준오차: %.4f억\n", exact.standard_error);
+  return out;
+}

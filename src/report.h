@@ -25,3 +25,14 @@ ReportFigures compute_report(std::span<double> velt, const Counters& counters, d
 
 // The twelve report lines, UTF-8, as printed.
 std::string format_report(const ReportFigures& figures);
+
+// The exact expectations of the chain beside the simulation's standard error.
+struct ExactBlock {
+  double mean = 0.0;          // with replacements, in 억
+  double destructions = 0.0;  // per trial
+  std::array<double, 3> attempts{};
+  double standard_error = 0.0;  // of the simulated mean, in 억
+};
+
+// The exact figures as a short Korean block that follows the report.
+std::string format_exact_block(const ExactBlock& exact);

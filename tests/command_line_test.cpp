@@ -48,6 +48,31 @@ TEST(CommandLine, GoodCommandLines) {
   }
 }
 
+TEST(CommandLine, ValuesAndSwitches) {
+  const Parsed p = parse({"--level=150", "--start", "12", "--target=17", "--nojak", "2.5",
+                          "--event=3", "--stc=0", "--mvp", "10", "--pcbang=2", "--exact",
+                          "--json", "--histogram"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.given.complete());
+  EXPECT_EQ(p.options.given.level, 150);
+  EXPECT_EQ(p.options.given.stari, 12);
+  EXPECT_EQ(p.options.given.starf, 17);
+  EXPECT_EQ(p.options.given.nojak, 2.5);
+  EXPECT_EQ(p.options.given.event, 3);
+  EXPECT_EQ(p.options.stc, 0);
+  EXPECT_EQ(p.options.mvp, 10);
+  EXPECT_EQ(p.options.pcbang, 2);
+  EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
+
+  const Parsed defaults = parse({"--help", "--version"});
+  ASSERT_TRUE(defaults.ok);
+  EXPECT_TRUE(defaults.options.help && defaults.options.version);
+  EXPECT_FALSE(defaults.options.given.complete());
+  EXPECT_EQ(defaults.options.stc, 1);
+  EXPECT_EQ(defaults.options.mvp, 3);
+  EXPECT_EQ(defaults.options.pcbang, 0);
+}
+
 TEST(CommandLine, BadCommandLinesNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -65,11 +90,37 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--colour"}, "알 수 없는 옵션입니다: --colour"},
       {{"-x"}, "알 수 없는 옵션입니다: -x"},
       {{"extra"}, "알 수 없는 인자입니다: extra"},
+      {{"--level=417"}, "--level 값이 올바르지 않습니다: '417'. 렙제는 0부터 416까지의 정수로"},
+      {{"--start=-1"}, "--start 값이 올바르지 않습니다: '-1'. 시작 별은"},
+      {{"--target", "12.5"}, "--target 값이 올바르지 않습니다: '12.5'. 목표 별은"},
+      {{"--nojak=nan"}, "--nojak 값이 올바르지 않습니다: 'nan'. 노작값은"},
+      {{"--event=4"}, "--event 값이 올바르지 않습니다: '4'. 이벤트는"},
+      {{"--stc=100"}, "--stc 값이 올바르지 않습니다: '100' (0부터 99까지의 정수)"},
+      {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
+      {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
+      {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
+       "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_FALSE(p.ok) << c.args.front();
     EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.args.front() << " gave: " << p.error;
+  }
+}
+
+TEST(CheckDiscounts, RejectsNegativeFactorsOfTheChosenEvent) {
+  struct Case {
+    int event, mvp, pcbang;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 3, 0, true},    {0, 100, 0, true},  {0, 0, 20, true},  {0, 50, 10, true},
+      {0, 51, 10, false}, {0, 100, 1, false}, {2, 100, 1, false}, {3, 90, 3, false},
+      {1, 70, 0, true},   {1, 50, 4, true},   {1, 71, 0, false}, {1, 3, 14, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_discounts(c.event, c.mvp, c.pcbang).empty(), c.ok)
+        << "event " << c.event << " mvp " << c.mvp << " pcbang " << c.pcbang;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "json_reader.h"
 #include "process_runner.h"
 
 namespace {
@@ -148,8 +149,107 @@ TEST(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
     EXPECT_EQ(r.exit_status, 2) << args.front();
     EXPECT_EQ(r.out, "") << args.front();
     EXPECT_EQ(r.err.rfind("enhsim: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\n사용법: enhsim [--seed N]"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n사용법: enhsim ["), std::string::npos) << r.err;
   }
+}
+
+const std::vector<std::string> kOneLine = {"--level=150", "--start=12", "--target=17",
+                                           "--nojak=2.5", "--event=0"};
+
+std::vector<std::string> one_line_with(std::vector<std::string> extra) {
+  std::vector<std::string> args = kOneLine;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(EndToEnd, OneLineRunsAskNothing) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=4"}));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.rfind("\n평균값: ", 0), 0u) << r.out;
+  EXPECT_EQ(figures_of(r.out).size(), 12u);
+  // Part of the values on the command line: only the others are asked.
+  const ProcessResult part = run_enhsim("17 2.5\n", {"--level=150", "--start=17", "--event=0"});
+  EXPECT_EQ(part.exit_status, 0);
+  EXPECT_EQ(part.out, "목표 별 : 노작값(억)  : " + report_with("0.00", "0.00", "0.00"));
+}
+
+TEST(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
+  const ProcessResult text = run_enhsim("", one_line_with({"--seed=11", "--exact"}));
+  const ProcessResult json = run_enhsim("", one_line_with({"--seed=11", "--exact", "--json"}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  const auto parsed = JsonReader::parse(json.out);
+  ASSERT_TRUE(parsed) << json.out;
+  const std::vector<double> f = figures_of(text.out);
+  ASSERT_EQ(f.size(), 12u + 5u) << text.out;  // the report, then the exact block
+  const JsonValue& j = *parsed;
+  const double from_json[] = {
+      j.find("mean")->number,
+      j.find("destructions")->number,
+      j.find("percentiles")->find("1")->number,
+      j.find("percentiles")->find("10")->number,
+      j.find("percentiles")->find("25")->number,
+      j.find("percentiles")->find("50")->number,
+      j.find("percentiles")->find("75")->number,
+      j.find("percentiles")->find("90")->number,
+      j.find("percentiles")->find("99")->number,
+      j.find("attempts")->find("12")->number,
+      j.find("attempts")->find("13")->number,
+      j.find("attempts")->find("14")->number,
+      j.find("exact")->find("mean")->number,
+      j.find("exact")->find("destructions")->number,
+      j.find("exact")->find("attempts")->find("12")->number,
+      j.find("exact")->find("attempts")->find("13")->number,
+      j.find("exact")->find("attempts")->find("14")->number,
+  };
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.2f", from_json[k]);
+    EXPECT_EQ(std::stod(rounded), f[k]) << "figure " << k;
+  }
+  EXPECT_EQ(j.find("seed")->number, 11);
+  EXPECT_EQ(j.find("trials")->number, 100000);
+  // The exact mean lies within a few standard errors of the simulated one.
+  EXPECT_NEAR(j.find("mean")->number, j.find("exact")->find("mean")->number,
+              5 * j.find("exact")->find("standard_error")->number);
+}
+
+TEST(EndToEnd, HelpAndVersionExitZero) {
+  const ProcessResult help = run_enhsim("", {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* option : {"--level", "--start", "--target", "--nojak", "--event", "--stc",
+                             "--mvp", "--pcbang", "--seed", "--trials", "--threads", "--exact",
+                             "--json", "--histogram", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+  const ProcessResult version = run_enhsim("", {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out.rfind("enhsim ", 0), 0u);
+}
+
+TEST(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {{"--level=999"}, "", "enhsim: --level 값이 올바르지 않습니다: '999'. 렙제는"},
+      {{"--json"}, "", "enhsim: --json에는 다섯 값이 모두 옵션으로 필요합니다"},
+      // The event comes from the dialogue; only then is the discount known to be too large.
+      {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input, c.args);
+    EXPECT_EQ(r.exit_status, 2) << c.args.front();
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+}
+
+TEST(EndToEnd, HistogramFollowsTheReport) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
+  EXPECT_EQ(r.exit_status, 0);
+  const auto at = r.out.find("\n비용 분포(억");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(at, r.out.find("14->15 시도횟수:"));
 }
 
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.
@@ -209,6 +309,33 @@ TEST(EndToEnd, AtATerminalTheReportStaysUntilANewKey) {
   std::string rest;
   read_until(master, rest, "\x01", 200);
   EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
+  close(master);
+}
+
+TEST(EndToEnd, AOneLineRunAtATerminalEndsWithoutAKey) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0) << "no pseudo-terminal";
+  if (pid == 0) {
+    execl(ENHSIM_BINARY, ENHSIM_BINARY, "--level=150", "--start=17", "--target=12",
+          "--nojak=1", "--event=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  EXPECT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
+  int status = 0;
+  pid_t done = 0;
+  for (int k = 0; k < 200 && done == 0; ++k) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "waited for a key";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(seen.find("렙제"), std::string::npos);
   close(master);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct PriceCase {
@@ -77,6 +79,27 @@ TEST(ApplyEvent, EventTwoMakesFiveTenAndFifteenCertain) {
       const bool certain = event == 2 && (s == 5 || s == 10 || s == 15);
       EXPECT_EQ(tables.psuc[s], certain ? 100 : fresh.psuc[s]) << "event " << event << " star " << s;
     }
+  }
+}
+
+TEST(ApplyEvent, TheDiscountSettingsSetTheBaseFactor) {
+  struct Case {
+    int event, mvp, pcbang;
+    double low, high;  // factors for stars 0..16 and 17..24
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1.0, 1.0},   {0, 10, 2, 0.8, 1.0}, {1, 0, 0, 0.7, 0.7},
+      {1, 50, 4, 0.0, 0.7},  {2, 100, 0, 0.0, 1.0}, {3, 3, 1, 0.92, 1.0},
+  };
+  for (const auto& c : cases) {
+    Tables base, tables;
+    build_price(base, 150);
+    build_price(tables, 150);
+    apply_event(tables, c.event, c.mvp, c.pcbang);
+    EXPECT_NEAR(tables.price[16], base.price[16] * c.low, 1e-6) << "event " << c.event;
+    EXPECT_NEAR(tables.price[17], base.price[17] * c.high, 1e-6) << "event " << c.event;
+    EXPECT_GE(tables.price[0], 0.0) << "event " << c.event << " mvp " << c.mvp;
+    EXPECT_FALSE(std::signbit(tables.price[0])) << "event " << c.event << " mvp " << c.mvp;
   }
 }
 
