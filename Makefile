@@ -1,9 +1,10 @@
-# Thin wrapper over CMake. `make` builds build/enhsim (Release).
+# Thin wrapper over CMake. `make` builds build/enhsim (Release); `make windows`
+# cross-compiles build-windows/enhsim.exe with mingw-w64.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench asan format clean
+.PHONY: all run test windows bench asan format clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -15,6 +16,11 @@ run: all
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-windows -j $(JOBS)
+
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF -DENHSIM_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
@@ -24,4 +30,4 @@ format:
 	clang-format -i src/*.h src/*.cpp tests/*.cpp tests/*.h bench/*.cpp
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench
+	rm -rf $(BUILD) build-asan build-bench build-windows
