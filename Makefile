@@ -3,6 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 
 .PHONY: all run test windows bench asan format clean
 
@@ -13,7 +14,9 @@ all:
 run: all
 	./$(BUILD)/enhsim
 
-test: all
+# Also builds the Windows program where the cross compiler is installed, for
+# the end-to-end tests that run it under Wine (skipped without it).
+test: all $(if $(MINGW_CXX),windows)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 windows:

@@ -1,4 +1,5 @@
-// Runs the built program as a user would: piped input, and a terminal.
+// Runs the built programs as a user would: the native one and, under Wine, the
+// Windows one with piped input; the native one at a terminal too.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -27,9 +30,73 @@ std::string report_with(const char* mean, const char* destructions, const char* 
          "억\n\n12->13 시도횟수:0.00\n13->14 시도횟수:0.00\n14->15 시도횟수:0.00\n";
 }
 
-ProcessResult run_enhsim(const std::string& input) { return run_process({ENHSIM_BINARY}, input); }
+// One build of the program and how to start it.
+struct Program {
+  std::string name;
+  std::vector<std::string> command;  // the words before any arguments
+  std::vector<std::string> env;      // added to the child's environment
+  bool text_mode_output = false;     // writes "\r\n" for each line end
+  std::string unavailable;           // why it cannot run here; empty when it can
+};
 
-TEST(EndToEnd, DeterministicRunsPrintExactBytes) {
+// Names the program in test output, in place of its bytes.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+Program native_program() { return {"native", {ENHSIM_BINARY}, {}, false, ""}; }
+
+// The Windows build runs under Wine in a prefix of its own, which the
+// wine_prefix test creates before these run.
+Program windows_program() {
+  Program p{"windows",
+            {ENHSIM_WINE, ENHSIM_WINDOWS_EXE},
+            {"WINEPREFIX=" ENHSIM_WINE_PREFIX, "WINEDEBUG=-all"},
+            true,
+            ""};
+  if (std::string(ENHSIM_WINE).empty()) {
+    p.unavailable = "Wine is not installed";
+  } else if (!std::filesystem::exists(ENHSIM_WINDOWS_EXE)) {
+    p.unavailable = "no " ENHSIM_WINDOWS_EXE "; `make windows` builds it";
+  }
+  return p;
+}
+
+std::string without_carriage_returns(std::string text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) out += text[k];
+  }
+  return out;
+}
+
+class EndToEnd : public testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    // CI sets ENHSIM_REQUIRE_WINDOWS_TESTS, so that a missing Wine or .exe
+    // fails there instead of passing unnoticed as a skip.
+    if (!GetParam().unavailable.empty()) {
+      if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << GetParam().unavailable;
+      GTEST_SKIP() << GetParam().unavailable;
+    }
+  }
+
+  // Runs the program with piped input; line ends come back as "\n".
+  ProcessResult run_enhsim(const std::string& input) const {
+    const Program& p = GetParam();
+    ProcessResult r = run_process(p.command, input, p.env);
+    if (p.text_mode_output) {
+      r.out = without_carriage_returns(r.out);
+      r.err = without_carriage_returns(r.err);
+    }
+    return r;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, testing::Values(native_program(), windows_program()),
+                         [](const testing::TestParamInfo<Program>& param) {
+                           return param.param.name;
+                         });
+
+TEST_P(EndToEnd, DeterministicRunsPrintExactBytes) {
   struct Case {
     const char* name;
     const char* input;
@@ -63,7 +130,7 @@ std::vector<double> figures_of(const std::string& report) {
   return figures;
 }
 
-TEST(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
+TEST_P(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
   const ProcessResult r = run_enhsim("150 12 17 2.5 0\n");
   ASSERT_EQ(r.exit_status, 0);
   ASSERT_EQ(r.out.rfind(kPrompts, 0), 0u);
@@ -86,7 +153,7 @@ TEST(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
   EXPECT_NEAR(f[11], 4.14, 0.15);
 }
 
-TEST(EndToEnd, BadAnswersAreAskedAgain) {
+TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
   const ProcessResult r = run_enhsim("abc\n417\n150\n-1\n17\n12.5\n12\nnan\n2.5\n9\n0\n");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out,
@@ -103,7 +170,7 @@ TEST(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
 }
 
-TEST(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
+TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   const struct {
     const char* input;
     const char* prompts_shown;
@@ -139,7 +206,7 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
   return true;
 }
 
-TEST(EndToEnd, AtATerminalTheReportStaysUntilANewKey) {
+TEST(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0) << "no pseudo-terminal";
