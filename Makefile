@@ -1,9 +1,11 @@
-# Thin wrapper over CMake. `make` builds build/enhsim (Release).
+# Thin wrapper over CMake. `make` builds build/enhsim (Release); `make windows`
+# cross-compiles build-windows/enhsim.exe with mingw-w64.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 
-.PHONY: all run test bench asan format clean
+.PHONY: all run test windows bench asan format clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -12,8 +14,15 @@ all:
 run: all
 	./$(BUILD)/enhsim
 
-test: all
+# Also builds the Windows program where the cross compiler is installed, for
+# the end-to-end tests that run it under Wine (skipped without it).
+test: all $(if $(MINGW_CXX),windows)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-windows -j $(JOBS)
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF -DENHSIM_BENCH=ON
@@ -24,4 +33,4 @@ format:
 	clang-format -i src/*.h src/*.cpp tests/*.cpp tests/*.h bench/*.cpp
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench
+	rm -rf $(BUILD) build-asan build-bench build-windows

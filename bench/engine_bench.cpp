@@ -31,9 +31,9 @@ void BM_DirectAttempts(benchmark::State& state) {
     engine.run(rng, velt, counters);
     benchmark::DoNotOptimize(velt.data());
   }
-  state.counters["ns_per_attempt"] = benchmark::Counter(
-      static_cast<double>(counters.attempts),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_attempt"] =
+      benchmark::Counter(static_cast<double>(counters.attempts),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DirectAttempts);
 

@@ -23,9 +23,9 @@ void BM_LiteralAttempts(benchmark::State& state) {
   }
   state.counters["attempts"] =
       benchmark::Counter(static_cast<double>(counters.attempts), benchmark::Counter::kIsRate);
-  state.counters["ns_per_attempt"] = benchmark::Counter(
-      static_cast<double>(counters.attempts),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_attempt"] =
+      benchmark::Counter(static_cast<double>(counters.attempts),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LiteralAttempts);
 

@@ -22,8 +22,8 @@ template <class Engine>
 void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<double> velt,
                 Counters& counters) {
   const std::size_t blocks = (velt.size() + kBlockTrials - 1) / kBlockTrials;
-  const unsigned threads =
-      static_cast<unsigned>(std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
+  const unsigned threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
   std::atomic<std::size_t> next_block{0};
   std::vector<Counters> partial(threads);
   const auto work = [&](unsigned t) {

@@ -160,7 +160,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
     return false;
   }
   if (options.json && !options.given.complete()) {
-    error = "--json에는 다섯 값이 모두 옵션으로 필요합니다: --level, --start, --target, --nojak, --event";
+    error =
+        "--json에는 다섯 값이 모두 옵션으로 필요합니다: --level, --start, --target, --nojak, "
+        "--event";
     return false;
   }
   return true;
@@ -187,7 +189,8 @@ std::string usage_line() {
 std::string help_text() {
   return usage_line() +
          "\n\n"
-         "강화 비용을 몬테카를로 시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, 노작값,\n"
+         "강화 비용을 몬테카를로 시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, "
+         "노작값,\n"
          "이벤트)을 옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
          "키 입력도 기다리지 않습니다.\n\n"
          "  --level L      렙제, 0부터 416까지 (기본: 질문)\n"

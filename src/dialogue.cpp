@@ -72,6 +72,7 @@ bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const 
              settings.starf) &&
          ask(in, out, err, given.nojak, "노작값(억)  : ", kNojakRejection, parse_nojak,
              settings.nojak) &&
-         ask(in, out, err, given.event, "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ",
-             kEventRejection, parse_event, settings.event);
+         ask(in, out, err, given.event,
+             "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ", kEventRejection,
+             parse_event, settings.event);
 }

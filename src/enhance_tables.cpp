@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kPsuc[STAR_SLOTS] = {95, 90, 85, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40,
                                    35, 30, 30, 30, 30, 30, 30, 30, 30, 3,  2,  1};
-constexpr int kPbrk[STAR_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  1,
+constexpr int kPbrk[STAR_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0, 1,
                                    2, 2, 3, 3, 3, 4, 4, 10, 10, 20, 30, 40};
 
 // The last star whose price takes the base discount.

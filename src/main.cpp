@@ -32,7 +32,9 @@ ExactBlock exact_block(const TransitionTable& table, const Tables& tables,
   const ExactFigures f = solve_exact(table, tables, settings.stari, settings.starf);
   const ExactTotal total =
       exact_total(table, tables, settings.stari, settings.starf, settings.nojak * kEok);
-  return {total.mean / kEok, f.destructions, {f.s12, f.s13, f.s14},
+  return {total.mean / kEok,
+          f.destructions,
+          {f.s12, f.s13, f.s14},
           total.sd / std::sqrt(static_cast<double>(trials)) / kEok};
 }
 

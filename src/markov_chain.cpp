@@ -41,12 +41,14 @@ TransientChain build_transient_chain(const TransitionTable& table, int stari, in
   std::array<int, kStateCount> index_of{};
   index_of.fill(-1);
   for (int i = 0; i < n; ++i) {
-    if (i != chain.destroyed) index_of[state_index(chain.states[i].star, chain.states[i].chance)] = i;
+    if (i != chain.destroyed)
+      index_of[state_index(chain.states[i].star, chain.states[i].chance)] = i;
   }
   chain.p.assign(static_cast<std::size_t>(n) * (n + 1), 0.0);
   for (int i = 0; i < n; ++i) {
     if (i == chain.destroyed) continue;
-    const StateTransitions& out = table.from[state_index(chain.states[i].star, chain.states[i].chance)];
+    const StateTransitions& out =
+        table.from[state_index(chain.states[i].star, chain.states[i].chance)];
     for (int e = 0; e < out.count; ++e) {
       const Transition& t = out.edges[e];
       const double probability = static_cast<double>(t.weight) / kWeightTotal;
@@ -157,7 +159,8 @@ ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int s
   }
   const std::vector<double> mean = expected_totals(e, reward);
   std::vector<double> second(chain.size());
-  for (int i = 0; i < chain.size(); ++i) second[i] = 2 * reward[i] * mean[i] - reward[i] * reward[i];
+  for (int i = 0; i < chain.size(); ++i)
+    second[i] = 2 * reward[i] * mean[i] - reward[i] * reward[i];
   const std::vector<double> square = expected_totals(e, second);
   const double m = mean[chain.start()];
   return {m, std::sqrt(std::max(0.0, square[chain.start()] - m * m))};

@@ -20,9 +20,7 @@ struct TransientChain {
   int size() const { return static_cast<int>(states.size()); }
   int start() const { return size() - 1; }
   double& at(int i, int j) { return p[static_cast<std::size_t>(i) * (states.size() + 1) + j]; }
-  double at(int i, int j) const {
-    return p[static_cast<std::size_t>(i) * (states.size() + 1) + j];
-  }
+  double at(int i, int j) const { return p[static_cast<std::size_t>(i) * (states.size() + 1) + j]; }
   int absorbing_column() const { return size(); }
 };
 

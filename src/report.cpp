@@ -17,7 +17,9 @@ void append_line(std::string& out, const char* format, double value) {
 
 }  // namespace
 
-std::size_t position_index(std::size_t n, int pct) { return n * static_cast<std::size_t>(pct) / 100; }
+std::size_t position_index(std::size_t n, int pct) {
+  return n * static_cast<std::size_t>(pct) / 100;
+}
 
 ReportFigures compute_report(std::span<double> velt, const Counters& counters, double nojak) {
   std::sort(velt.begin(), velt.end());
@@ -41,7 +43,7 @@ ReportFigures compute_report(std::span<double> velt, const Counters& counters, d
 
 std::string format_report(const ReportFigures& figures) {
   static constexpr const char* kPositionFormats[kReportPercentiles.size()] = {
-      "\n상위 1%%:  %.2f억\n", "상위 10%%: %.2f억\n", "상위 25%%: %.2f억\n", "중앙값:   %.2f억\n",
+      "\n상위 1%%:  %.2f억\n", "상위 10%%: %.2f억\n", "상위 25%%: %.2f억\n",   "중앙값:   %.2f억\n",
       "하위 25%%: %.2f억\n",   "하위 10%%: %.2f억\n", "하위 1%%:  %.2f억\n\n",
   };
   std::string out;

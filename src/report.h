@@ -14,7 +14,7 @@ struct ReportFigures {
   double mean = 0.0;          // mean attempt cost plus replacement value, in 억
   double destructions = 0.0;  // per trial
   std::array<double, kReportPercentiles.size()> positions{};  // sorted costs, in 억
-  std::array<double, 3> attempts{};  // per trial at stars 12, 13 and 14
+  std::array<double, 3> attempts{};                           // per trial at stars 12, 13 and 14
 };
 
 // Index of the sorted cost reported for percentile pct out of n trials: floor(pct/100 * n).

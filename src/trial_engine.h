@@ -76,7 +76,8 @@ double run_trial(const RunSettings& settings, const Tables& tables, Counters& co
     counters.s12 += state.star == 12;
     counters.s13 += state.star == 13;
     counters.s14 += state.star == 14;
-    counters.brk += attempt(tables, settings.stc, settings.event, state, draw) == Outcome::kDestroyed;
+    counters.brk +=
+        attempt(tables, settings.stc, settings.event, state, draw) == Outcome::kDestroyed;
   }
   return cost;
 }

@@ -49,9 +49,9 @@ TEST(CommandLine, GoodCommandLines) {
 }
 
 TEST(CommandLine, ValuesAndSwitches) {
-  const Parsed p = parse({"--level=150", "--start", "12", "--target=17", "--nojak", "2.5",
-                          "--event=3", "--stc=0", "--mvp", "10", "--pcbang=2", "--exact",
-                          "--json", "--histogram"});
+  const Parsed p =
+      parse({"--level=150", "--start", "12", "--target=17", "--nojak", "2.5", "--event=3",
+             "--stc=0", "--mvp", "10", "--pcbang=2", "--exact", "--json", "--histogram"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_TRUE(p.options.given.complete());
   EXPECT_EQ(p.options.given.level, 150);
@@ -114,9 +114,9 @@ TEST(CheckDiscounts, RejectsNegativeFactorsOfTheChosenEvent) {
     bool ok;
   };
   const Case cases[] = {
-      {0, 3, 0, true},    {0, 100, 0, true},  {0, 0, 20, true},  {0, 50, 10, true},
+      {0, 3, 0, true},    {0, 100, 0, true},  {0, 0, 20, true},   {0, 50, 10, true},
       {0, 51, 10, false}, {0, 100, 1, false}, {2, 100, 1, false}, {3, 90, 3, false},
-      {1, 70, 0, true},   {1, 50, 4, true},   {1, 71, 0, false}, {1, 3, 14, false},
+      {1, 70, 0, true},   {1, 50, 4, true},   {1, 71, 0, false},  {1, 3, 14, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check_discounts(c.event, c.mvp, c.pcbang).empty(), c.ok)

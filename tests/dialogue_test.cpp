@@ -13,9 +13,9 @@ struct IntCase {
 };
 
 TEST(ParseStar, AcceptsWholeNumbersFromZeroToTwentyFive) {
-  const IntCase cases[] = {{"0", 0},       {"25", 25},         {"+12", 12},       {"26", {}},
-                           {"-1", {}},     {"12.5", {}},       {"abc", {}},       {"12abc", {}},
-                           {"", {}},       {"+", {}},          {"1e1", {}},       {"99999999999", {}}};
+  const IntCase cases[] = {{"0", 0},   {"25", 25},   {"+12", 12}, {"26", {}},
+                           {"-1", {}}, {"12.5", {}}, {"abc", {}}, {"12abc", {}},
+                           {"", {}},   {"+", {}},    {"1e1", {}}, {"99999999999", {}}};
   for (const auto& c : cases) EXPECT_EQ(parse_star(c.token), c.value) << "'" << c.token << "'";
 }
 
@@ -34,24 +34,23 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
     const char* token;
     std::optional<double> value;
   };
-  const Case cases[] = {{"2.5", 2.5}, {"3", 3.0},    {"0", 0.0},     {"1e3", 1000.0},
-                        {"-0", 0.0},  {"-0.1", {}},  {"nan", {}},    {"inf", {}},
-                        {"abc", {}},  {"2.5x", {}},  {"1e400", {}}};
+  const Case cases[] = {{"2.5", 2.5}, {"3", 3.0},   {"0", 0.0},   {"1e3", 1000.0},
+                        {"-0", 0.0},  {"-0.1", {}}, {"nan", {}},  {"inf", {}},
+                        {"abc", {}},  {"2.5x", {}}, {"1e400", {}}};
   for (const auto& c : cases) EXPECT_EQ(parse_nojak(c.token), c.value) << "'" << c.token << "'";
   EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
 }
 
-constexpr const char* kPrompts[] = {
-    "렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ",
-    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "};
+constexpr const char* kPrompts[] = {"렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ",
+                                    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "};
 
 TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
   std::istringstream in("150 12\n17\n\n2.5   0\n");
   std::ostringstream out, err;
   RunSettings settings;
   ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
-  EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] +
-                           kPrompts[4]);
+  EXPECT_EQ(out.str(),
+            std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] + kPrompts[4]);
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(settings.level, 150);
   EXPECT_EQ(settings.stari, 12);

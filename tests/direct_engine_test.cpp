@@ -37,10 +37,12 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
     int level, stari, starf, event;
   };
   const Case cases[] = {
-      {"12 to 17", 150, 12, 17, 0},    {"0 to 17", 150, 0, 17, 0},
+      {"12 to 17", 150, 12, 17, 0},
+      {"0 to 17", 150, 0, 17, 0},
       {"0 to 12, no destruction", 150, 0, 12, 0},
       {"event 1, 10 to 20", 200, 10, 20, 1},
-      {"event 2, 5 to 16", 150, 5, 16, 2},  {"event 3, 0 to 17", 150, 0, 17, 3},
+      {"event 2, 5 to 16", 150, 5, 16, 2},
+      {"event 3, 0 to 17", 150, 0, 17, 3},
       {"12 to 21", 150, 12, 21, 0},
   };
   constexpr int kGroups = 50;
@@ -68,9 +70,11 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
       const char* figure;
       const Moments& m;
       double exact;
-    } checks[] = {{"cost", cost, exact.cost},      {"attempts", attempts, exact.attempts},
+    } checks[] = {{"cost", cost, exact.cost},
+                  {"attempts", attempts, exact.attempts},
                   {"destructions", brk, exact.destructions},
-                  {"s12", s12, exact.s12},        {"s13", s13, exact.s13},
+                  {"s12", s12, exact.s12},
+                  {"s13", s13, exact.s13},
                   {"s14", s14, exact.s14}};
     for (const auto& check : checks) {
       EXPECT_NEAR(check.m.mean(), check.exact, 5 * check.m.standard_error() + 1e-9)

@@ -1,4 +1,5 @@
-// Runs the built program as a user would: piped input, and a terminal.
+// Runs the built programs as a user would: the native one and, under Wine, the
+// Windows one with piped input; the native one at a terminal too.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -28,12 +31,76 @@ std::string report_with(const char* mean, const char* destructions, const char* 
          "억\n\n12->13 시도횟수:0.00\n13->14 시도횟수:0.00\n14->15 시도횟수:0.00\n";
 }
 
-ProcessResult run_enhsim(const std::string& input, std::vector<std::string> args = {}) {
-  args.insert(args.begin(), ENHSIM_BINARY);
-  return run_process(args, input);
+// One build of the program and how to start it.
+struct Program {
+  std::string name;
+  std::vector<std::string> command;  // the words before any arguments
+  std::vector<std::string> env;      // added to the child's environment
+  bool text_mode_output = false;     // writes "\r\n" for each line end
+  std::string unavailable;           // why it cannot run here; empty when it can
+};
+
+// Names the program in test output, in place of its bytes.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+Program native_program() { return {"native", {ENHSIM_BINARY}, {}, false, ""}; }
+
+// The Windows build runs under Wine in a prefix of its own, which the
+// wine_prefix test creates before these run.
+Program windows_program() {
+  Program p{"windows",
+            {ENHSIM_WINE, ENHSIM_WINDOWS_EXE},
+            {"WINEPREFIX=" ENHSIM_WINE_PREFIX, "WINEDEBUG=-all"},
+            true,
+            ""};
+  if (std::string(ENHSIM_WINE).empty()) {
+    p.unavailable = "Wine is not installed";
+  } else if (!std::filesystem::exists(ENHSIM_WINDOWS_EXE)) {
+    p.unavailable = "no " ENHSIM_WINDOWS_EXE "; `make windows` builds it";
+  }
+  return p;
 }
 
-TEST(EndToEnd, DeterministicRunsPrintExactBytes) {
+std::string without_carriage_returns(std::string text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) out += text[k];
+  }
+  return out;
+}
+
+class EndToEnd : public testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    // CI sets ENHSIM_REQUIRE_WINDOWS_TESTS, so that a missing Wine or .exe
+    // fails there instead of passing unnoticed as a skip.
+    if (!GetParam().unavailable.empty()) {
+      if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << GetParam().unavailable;
+      GTEST_SKIP() << GetParam().unavailable;
+    }
+  }
+
+  // Runs the program with piped input; line ends come back as "\n".
+  ProcessResult run_enhsim(const std::string& input,
+                           const std::vector<std::string>& args = {}) const {
+    const Program& p = GetParam();
+    std::vector<std::string> command = p.command;
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessResult r = run_process(command, input, p.env);
+    if (p.text_mode_output) {
+      r.out = without_carriage_returns(r.out);
+      r.err = without_carriage_returns(r.err);
+    }
+    return r;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, testing::Values(native_program(), windows_program()),
+                         [](const testing::TestParamInfo<Program>& param) {
+                           return param.param.name;
+                         });
+
+TEST_P(EndToEnd, DeterministicRunsPrintExactBytes) {
   struct Case {
     const char* name;
     const char* input;
@@ -67,7 +134,7 @@ std::vector<double> figures_of(const std::string& report) {
   return figures;
 }
 
-TEST(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
+TEST_P(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
   const ProcessResult r = run_enhsim("150 12 17 2.5 0\n");
   ASSERT_EQ(r.exit_status, 0);
   ASSERT_EQ(r.out.rfind(kPrompts, 0), 0u);
@@ -90,7 +157,7 @@ TEST(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
   EXPECT_NEAR(f[11], 4.14, 0.15);
 }
 
-TEST(EndToEnd, BadAnswersAreAskedAgain) {
+TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
   const ProcessResult r = run_enhsim("abc\n417\n150\n-1\n17\n12.5\n12\nnan\n2.5\n9\n0\n");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out,
@@ -107,25 +174,27 @@ TEST(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
 }
 
-TEST(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
+TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   const struct {
     const char* input;
     const char* prompts_shown;
   } cases[] = {
       {"", "렙제 : "},
       {"150 12\n", "렙제 : 시작 별 : 목표 별 : "},
-      {"150 12 17 2.5", "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
-                        "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "},
+      {"150 12 17 2.5",
+       "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
+       "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "},
   };
   for (const auto& c : cases) {
     const ProcessResult r = run_enhsim(c.input);
     EXPECT_EQ(r.exit_status, 1) << "'" << c.input << "'";
     EXPECT_EQ(r.out, c.prompts_shown) << "'" << c.input << "'";
-    EXPECT_EQ(r.err, "enhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\n") << "'" << c.input << "'";
+    EXPECT_EQ(r.err, "enhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\n")
+        << "'" << c.input << "'";
   }
 }
 
-TEST(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
+TEST_P(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
   const ProcessResult one = run_enhsim("150 12 20 2.5 0\n", {"--seed", "77", "--threads=1"});
   const ProcessResult two = run_enhsim("150 12 20 2.5 0\n", {"--threads", "2", "--seed=77"});
   const ProcessResult other = run_enhsim("150 12 20 2.5 0\n", {"--seed=78"});
@@ -134,14 +203,14 @@ TEST(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
   EXPECT_NE(one.out, other.out);
 }
 
-TEST(EndToEnd, TrialsSetTheBatchSize) {
+TEST_P(EndToEnd, TrialsSetTheBatchSize) {
   // One trial of one certain attempt: every position is that trial.
   const ProcessResult r = run_enhsim("150 5 6 0 2\n", {"--trials", "1"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, kPrompts + report_with("0.01", "0.00", "0.01"));
 }
 
-TEST(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
+TEST_P(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--seed"}, {"--trials=0"}, {"--threads", "x"}, {"stray"}};
   for (const auto& args : cases) {
@@ -162,7 +231,7 @@ std::vector<std::string> one_line_with(std::vector<std::string> extra) {
   return args;
 }
 
-TEST(EndToEnd, OneLineRunsAskNothing) {
+TEST_P(EndToEnd, OneLineRunsAskNothing) {
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=4"}));
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out.rfind("\n평균값: ", 0), 0u) << r.out;
@@ -173,7 +242,7 @@ TEST(EndToEnd, OneLineRunsAskNothing) {
   EXPECT_EQ(part.out, "목표 별 : 노작값(억)  : " + report_with("0.00", "0.00", "0.00"));
 }
 
-TEST(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
+TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
   const ProcessResult text = run_enhsim("", one_line_with({"--seed=11", "--exact"}));
   const ProcessResult json = run_enhsim("", one_line_with({"--seed=11", "--exact", "--json"}));
   ASSERT_EQ(json.exit_status, 0) << json.err;
@@ -213,12 +282,12 @@ TEST(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
               5 * j.find("exact")->find("standard_error")->number);
 }
 
-TEST(EndToEnd, HelpAndVersionExitZero) {
+TEST_P(EndToEnd, HelpAndVersionExitZero) {
   const ProcessResult help = run_enhsim("", {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* option : {"--level", "--start", "--target", "--nojak", "--event", "--stc",
-                             "--mvp", "--pcbang", "--seed", "--trials", "--threads", "--exact",
-                             "--json", "--histogram", "--version"}) {
+  for (const char* option :
+       {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
+        "--seed", "--trials", "--threads", "--exact", "--json", "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   const ProcessResult version = run_enhsim("", {"--version"});
@@ -226,7 +295,7 @@ TEST(EndToEnd, HelpAndVersionExitZero) {
   EXPECT_EQ(version.out.rfind("enhsim ", 0), 0u);
 }
 
-TEST(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
+TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
   const struct {
     std::vector<std::string> args;
     std::string input;
@@ -244,7 +313,7 @@ TEST(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
   }
 }
 
-TEST(EndToEnd, HistogramFollowsTheReport) {
+TEST_P(EndToEnd, HistogramFollowsTheReport) {
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
   EXPECT_EQ(r.exit_status, 0);
   const auto at = r.out.find("\n비용 분포(억");
@@ -270,7 +339,7 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
   return true;
 }
 
-TEST(EndToEnd, AtATerminalTheReportStaysUntilANewKey) {
+TEST(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0) << "no pseudo-terminal";
@@ -312,13 +381,13 @@ TEST(EndToEnd, AtATerminalTheReportStaysUntilANewKey) {
   close(master);
 }
 
-TEST(EndToEnd, AOneLineRunAtATerminalEndsWithoutAKey) {
+TEST(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0) << "no pseudo-terminal";
   if (pid == 0) {
-    execl(ENHSIM_BINARY, ENHSIM_BINARY, "--level=150", "--start=17", "--target=12",
-          "--nojak=1", "--event=0", static_cast<char*>(nullptr));
+    execl(ENHSIM_BINARY, ENHSIM_BINARY, "--level=150", "--start=17", "--target=12", "--nojak=1",
+          "--event=0", static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string seen;

@@ -24,10 +24,9 @@ JsonRun sample_run() {
 TEST(JsonReport, HasEveryKeyWithItsValue) {
   const auto parsed = JsonReader::parse(format_json(sample_run()));
   ASSERT_TRUE(parsed);
-  const std::vector<std::string> keys = {"level",  "start",  "target", "nojak",
-                                         "event",  "stc",    "mvp",    "pcbang",
-                                         "trials", "seed",   "mean",   "destructions",
-                                         "percentiles", "attempts"};
+  const std::vector<std::string> keys = {"level", "start",        "target",      "nojak",   "event",
+                                         "stc",   "mvp",          "pcbang",      "trials",  "seed",
+                                         "mean",  "destructions", "percentiles", "attempts"};
   EXPECT_EQ(parsed->keys_in_order, keys);
   EXPECT_EQ(parsed->find("level")->number, 150);
   EXPECT_EQ(parsed->find("nojak")->number, 2.5);

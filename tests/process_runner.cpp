@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
-                          int timeout_ms) {
+                          const std::vector<std::string>& env, int timeout_ms) {
   ProcessResult result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -23,6 +25,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
+    // putenv keeps the pointer; the string stays valid until exec copies the environment.
+    for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -42,8 +46,16 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     in_fd = -1;
   }
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  int status = 0;
+  bool exited = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (out_fd >= 0 || err_fd >= 0) {
+    // The child's exit, not the end of its pipes, ends the run: processes it
+    // starts may hold the pipes open longer (Wine's server does, for seconds).
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -53,7 +65,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
       break;
     }
     pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (poll(fds, 3, static_cast<int>(std::min<long long>(left, 20))) < 0 && errno != EINTR) break;
     char buffer[4096];
     for (int k = 0; k < 2; ++k) {
       int& fd = k == 0 ? out_fd : err_fd;
@@ -78,10 +90,19 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     }
   }
   if (in_fd >= 0) close(in_fd);
-  if (out_fd >= 0) close(out_fd);
-  if (err_fd >= 0) close(err_fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  // Whatever the child wrote before it exited is in the pipes now.
+  for (int k = 0; k < 2; ++k) {
+    int& fd = k == 0 ? out_fd : err_fd;
+    if (fd < 0) continue;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n = 0;
+    while (exited && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+      if (n > 0) (k == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  }
+  if (!exited) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   return result;
 }

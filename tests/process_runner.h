@@ -11,7 +11,8 @@ struct ProcessResult {
   bool timed_out = false;
 };
 
-// Runs argv[0] with the given standard input, in a new session without a
-// controlling terminal, and collects its output. Kills it after timeout_ms.
+// Runs argv[0] with the given standard input and the environment plus `env`
+// ("NAME=value" entries), in a new session without a controlling terminal,
+// and collects its output. Kills it after timeout_ms.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
-                          int timeout_ms = 20000);
+                          const std::vector<std::string>& env = {}, int timeout_ms = 20000);

@@ -34,8 +34,8 @@ inline double ks_statistic(std::vector<double> a, std::vector<double> b) {
     const double x = std::min(a[i], b[j]);
     while (i < a.size() && a[i] == x) ++i;
     while (j < b.size() && b[j] == x) ++j;
-    gap = std::max(gap, std::abs(static_cast<double>(i) / a.size() -
-                                 static_cast<double>(j) / b.size()));
+    gap = std::max(gap,
+                   std::abs(static_cast<double>(i) / a.size() - static_cast<double>(j) / b.size()));
   }
   return gap;
 }
