@@ -1,9 +1,11 @@
 // Runs the built programs as a user would: the native one and, under Wine, the
 // Windows one with piped input; the native one at a terminal too.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -378,6 +380,41 @@ TEST(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
   std::string rest;
   read_until(master, rest, "\x01", 200);
   EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
+  close(master);
+}
+
+TEST(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0) << "no pseudo-terminal";
+  if (pid == 0) {
+    execl(ENHSIM_BINARY, ENHSIM_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "렙제 : ", 5000)) << seen;
+  const std::string answers = "150 17 12 2.5 0\n";
+  ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  ASSERT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
+
+  // Wait until the key wait has switched the terminal to single keys.
+  termios modes{};
+  for (int k = 0; k < 200; ++k) {
+    ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+    if (!(modes.c_lflag & ICANON)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(modes.c_lflag & ICANON) << "the wait never began";
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  close(terminal);
   close(master);
 }
 
