@@ -205,6 +205,16 @@ TEST_P(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
   EXPECT_NE(one.out, other.out);
 }
 
+TEST_P(EndToEnd, ASeedGivesTheSameReportAsOnTheNativeProgram) {
+  const std::vector<std::string> args = {"--seed=123", "--exact", "--histogram"};
+  const ProcessResult here = run_enhsim("150 0 21 2.5 3\n", args);
+  std::vector<std::string> native = {ENHSIM_BINARY};
+  native.insert(native.end(), args.begin(), args.end());
+  const ProcessResult reference = run_process(native, "150 0 21 2.5 3\n");
+  EXPECT_EQ(here.exit_status, 0);
+  EXPECT_EQ(here.out, reference.out);
+}
+
 TEST_P(EndToEnd, TrialsSetTheBatchSize) {
   // One trial of one certain attempt: every position is that trial.
   const ProcessResult r = run_enhsim("150 5 6 0 2\n", {"--trials", "1"});
