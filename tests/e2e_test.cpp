@@ -351,63 +351,82 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
   return true;
 }
 
-TEST(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0) << "no pseudo-terminal";
-  if (pid == 0) {
-    execl(ENHSIM_BINARY, ENHSIM_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  ASSERT_TRUE(read_until(master, seen, "렙제 : ", 5000)) << seen;
-  const std::string answers = "150 17 12 2.5 0\n";
-  ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-  ASSERT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
-
-  // The line end after the last answer must not end the wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "exited without a key";
-
-  // A key pressed before the wait began is dropped; press again until it ends.
-  pid_t done = 0;
-  for (int tries = 0; tries < 20 && done == 0; ++tries) {
-    ASSERT_EQ(write(master, "x", 1), 1);
-    for (int k = 0; k < 10 && done == 0; ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      done = waitpid(pid, &status, WNOHANG);
+// The native program on a pseudo-terminal of its own, as at a console.
+class EndToEndAtATerminal : public testing::Test {
+ protected:
+  void start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
   }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "still waiting after key presses";
+
+  // Types the five answers once the first prompt shows, then waits for the report.
+  void answer_until_report(const std::string& answers) {
+    ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+    ASSERT_EQ(write(master_, answers.data(), answers.size()),
+              static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
   }
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // Polls for the exit for up to timeout_ms; true when the program has ended.
+  bool exited_within(int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 25) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = 0;
+  std::string seen_;
+};
+
+TEST_F(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
+  start();
+  answer_until_report("150 17 12 2.5 0\n");
+  // The line end after the last answer must not end the wait.
+  EXPECT_FALSE(exited_within(500)) << "exited without a key";
+
+  // A key pressed before the wait began is dropped; press again until it ends.
+  bool done = false;
+  for (int tries = 0; tries < 20 && !done; ++tries) {
+    ASSERT_EQ(write(master_, "x", 1), 1);
+    done = exited_within(500);
+  }
+  ASSERT_TRUE(done) << "still waiting after key presses";
+  EXPECT_TRUE(WIFEXITED(status_));
+  EXPECT_EQ(WEXITSTATUS(status_), 0);
   // The key is read without echo.
   std::string rest;
-  read_until(master, rest, "\x01", 200);
+  read_until(master_, rest, "\x01", 200);
   EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
-  close(master);
 }
 
-TEST(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0) << "no pseudo-terminal";
-  if (pid == 0) {
-    execl(ENHSIM_BINARY, ENHSIM_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+TEST_F(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
+  start();
+  const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  std::string seen;
-  ASSERT_TRUE(read_until(master, seen, "렙제 : ", 5000)) << seen;
-  const std::string answers = "150 17 12 2.5 0\n";
-  ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-  ASSERT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
+  answer_until_report("150 17 12 2.5 0\n");
 
   // Wait until the key wait has switched the terminal to single keys.
   termios modes{};
@@ -417,42 +436,21 @@ TEST(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(modes.c_lflag & ICANON) << "the wait never began";
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  kill(pid_, SIGTERM);
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM);
   ASSERT_EQ(tcgetattr(terminal, &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_TRUE(modes.c_lflag & ECHO);
   close(terminal);
-  close(master);
 }
 
-TEST(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0) << "no pseudo-terminal";
-  if (pid == 0) {
-    execl(ENHSIM_BINARY, ENHSIM_BINARY, "--level=150", "--start=17", "--target=12", "--nojak=1",
-          "--event=0", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  EXPECT_TRUE(read_until(master, seen, "14->15 시도횟수:0.00", 10000)) << seen;
-  int status = 0;
-  pid_t done = 0;
-  for (int k = 0; k < 200 && done == 0; ++k) {
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "waited for a key";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(seen.find("렙제"), std::string::npos);
-  close(master);
+TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
+  start({"--level=150", "--start=17", "--target=12", "--nojak=1", "--event=0"});
+  EXPECT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
+  ASSERT_TRUE(exited_within(5000)) << "waited for a key";
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  EXPECT_EQ(seen_.find("렙제"), std::string::npos);
 }
 
 }  // namespace

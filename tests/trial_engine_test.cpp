@@ -29,6 +29,15 @@ class ScriptedDraws {
   std::size_t taken_ = 0;
 };
 
+RunSettings settings_for(int stari, int starf, int event = 0) {
+  RunSettings settings;
+  settings.level = 150;
+  settings.stari = stari;
+  settings.starf = starf;
+  settings.event = event;
+  return settings;
+}
+
 Tables tables_for(int event) {
   RunSettings settings;
   settings.level = 150;
@@ -84,10 +93,7 @@ TEST(Attempt, FollowsTheRuleOfEachStarGroup) {
 }
 
 TEST(RunTrial, StartAtOrAboveTargetCostsNothingAndDrawsNothing) {
-  RunSettings settings;
-  settings.level = 150;
-  settings.stari = 17;
-  settings.starf = 12;
+  const RunSettings settings = settings_for(17, 12);
   const Tables tables = make_tables(settings);
   Counters counters;
   ScriptedDraws draws({});
@@ -97,10 +103,7 @@ TEST(RunTrial, StartAtOrAboveTargetCostsNothingAndDrawsNothing) {
 }
 
 TEST(RunTrial, DestroyedItemContinuesAtTwelveAndKeepsPaying) {
-  RunSettings settings;
-  settings.level = 150;
-  settings.stari = 13;
-  settings.starf = 14;
+  const RunSettings settings = settings_for(13, 14);
   const Tables tables = make_tables(settings);
   Counters counters;
   // 13 destroyed -> 12; 12 success -> 13; 13 success -> 14.
@@ -114,11 +117,7 @@ TEST(RunTrial, DestroyedItemContinuesAtTwelveAndKeepsPaying) {
 }
 
 TEST(RunTrial, EventThreeFromZeroToOneEndsOnTheFirstSuccessAtTwo) {
-  RunSettings settings;
-  settings.level = 150;
-  settings.stari = 0;
-  settings.starf = 1;
-  settings.event = 3;
+  const RunSettings settings = settings_for(0, 1, 3);
   const Tables tables = make_tables(settings);
   Counters counters;
   ScriptedDraws draws({97, 0});
@@ -127,10 +126,7 @@ TEST(RunTrial, EventThreeFromZeroToOneEndsOnTheFirstSuccessAtTwo) {
 }
 
 TEST(RunTrial, CountsCertainSuccessesAndDestructionsAtTwelveToFourteen) {
-  RunSettings settings;
-  settings.level = 150;
-  settings.stari = 14;
-  settings.starf = 15;
+  const RunSettings settings = settings_for(14, 15);
   const Tables tables = make_tables(settings);
   Counters counters;
   // 14 drop -> 13 (1), 13 drop -> 12 (2), 12 certain -> 13, 13 destroyed -> 12,
