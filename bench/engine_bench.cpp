@@ -61,13 +61,24 @@ void BM_Batch(benchmark::State& state) {
     run_batch(settings, tables, table, plan, velt, counters);
     benchmark::DoNotOptimize(counters);
   }
+  state.counters["per_trial"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// The direct engine is left out at 24 and 25, where one batch makes 2.7e10
+// and 1.3e12 attempts (about 50 s and 40 min at its speed).
 BENCHMARK(BM_Batch)
     ->ArgNames({"target", "engine", "threads"})
     ->Args({17, 0, 1})
+    ->Args({17, 1, 1})
     ->Args({22, 0, 1})
+    ->Args({22, 1, 1})
+    ->Args({23, 0, 1})
+    ->Args({23, 1, 1})
+    ->Args({24, 1, 1})
+    ->Args({25, 1, 1})
     ->Args({22, 0, 2})
-    ->Args({23, 0, 2})
+    ->Args({25, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

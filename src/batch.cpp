@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "direct_engine.h"
+#include "path_sampler.h"
 
 namespace {
 
 // Below this many expected attempts per trial, attempt-by-attempt is faster
 // than sampling path counts (measured by the batch benchmarks).
-constexpr double kDirectAttemptsCrossover = 3000.0;
+constexpr double kDirectAttemptsCrossover = 1500.0;
 // Measured speeds, for the progress estimate only.
 constexpr double kDirectSecondsPerAttempt = 1.8e-9;
-constexpr double kSamplerSecondsPerTrial = 6e-6;
+constexpr double kSamplerSecondsPerTrial = 5e-6;
 
 // Hands out blocks to threads; each engine copy runs its blocks on their own
 // generators, so which thread ran a block does not matter.
@@ -74,5 +75,9 @@ double expected_batch_seconds(EngineKind engine, double expected_attempts, std::
 
 void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,
                const BatchPlan& plan, std::span<double> velt, Counters& counters) {
-  run_blocks(DirectEngine(table, tables, settings.stari, settings.starf), plan, velt, counters);
+  if (plan.engine == EngineKind::kPathSampler && settings.stari < settings.starf) {
+    run_blocks(PathSampler(table, tables, settings.stari, settings.starf), plan, velt, counters);
+  } else {
+    run_blocks(DirectEngine(table, tables, settings.stari, settings.starf), plan, velt, counters);
+  }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "enhance_tables.h"
+#include "statistics.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ struct BatchOutcome {
   Counters counters;
 };
 
-BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, int starf = 18) {
+BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, int starf = 18,
+                      EngineKind engine = EngineKind::kDirect) {
   RunSettings settings;
   settings.level = 150;
   settings.stari = 12;
@@ -24,7 +26,7 @@ BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, 
   const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
   BatchOutcome out;
   out.velt.assign(trials, -1.0);
-  run_batch(settings, tables, table, BatchPlan{seed, threads, EngineKind::kDirect}, out.velt,
+  run_batch(settings, tables, table, BatchPlan{seed, threads, engine}, out.velt,
             out.counters);
   return out;
 }
@@ -46,6 +48,19 @@ TEST(Batch, SameSeedGivesTheSameFiguresForAnyThreadCount) {
     expect_same(one, run_with(42, threads, trials), "threads");
   }
   for (double v : one.velt) EXPECT_GT(v, 0.0);
+}
+
+TEST(Batch, SamplerBatchesAreReproducibleToo) {
+  const std::size_t trials = 3 * kBlockTrials + 5;
+  expect_same(run_with(5, 1, trials, 25, EngineKind::kPathSampler),
+              run_with(5, 2, trials, 25, EngineKind::kPathSampler), "path sampler");
+}
+
+TEST(Batch, BothEnginesGiveTheSameCostDistribution) {
+  constexpr std::size_t kTrials = 20000;
+  const BatchOutcome direct = run_with(1, 2, kTrials, 22, EngineKind::kDirect);
+  const BatchOutcome sampled = run_with(2, 2, kTrials, 22, EngineKind::kPathSampler);
+  EXPECT_LT(ks_statistic(direct.velt, sampled.velt), ks_critical(0.001, kTrials, kTrials));
 }
 
 TEST(Batch, OtherSeedGivesOtherFigures) {
