@@ -56,25 +56,30 @@ double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
          stirling_tail(x);
 }
 
-// Sequential search over the binomial probabilities from P(0) = q^n.
-std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& bp) {
-  const double first = std::exp(static_cast<double>(n) * bp.log_q);
+// Inversion by sequential search: P(0) = first, P(k) = P(k - 1) * ratio(k),
+// for k up to last. A search that runs into mass below kTinyMass (where
+// rounding has eaten the rest) starts over with a new uniform.
+template <class Ratio>
+std::int64_t sequential_search(Rng& rng, double first, std::int64_t last, Ratio ratio) {
   for (;;) {
     double u = uniform_open(rng);
     double f = first;
     std::int64_t k = 0;
-    bool lost = false;
-    while (u > f) {
+    while (u > f && k <= last && f >= kTinyMass) {
       u -= f;
       ++k;
-      f *= bp.ratio * static_cast<double>(n - k + 1) / static_cast<double>(k);
-      if (k > n || f < kTinyMass) {
-        lost = true;
-        break;
-      }
+      f *= ratio(k);
     }
-    if (!lost) return k;
+    if (u <= f && k <= last) return k;
   }
+}
+
+// Sequential search over the binomial probabilities from P(0) = q^n.
+std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& bp) {
+  const auto nd = static_cast<double>(n);
+  return sequential_search(rng, std::exp(nd * bp.log_q), n, [&](std::int64_t k) {
+    return bp.ratio * (nd - static_cast<double>(k) + 1) / static_cast<double>(k);
+  });
 }
 
 // BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
@@ -111,23 +116,10 @@ std::int64_t geometric(Rng& rng, const NegativeBinomialParams& nb) {
 // Sequential search from P(0) = p^r with P(k) / P(k - 1) = q (r + k - 1) / k.
 std::int64_t negative_binomial_inversion(Rng& rng, std::int64_t r,
                                          const NegativeBinomialParams& nb) {
-  const double first = std::exp(static_cast<double>(r) * nb.log_p);
-  for (;;) {
-    double u = uniform_open(rng);
-    double f = first;
-    std::int64_t k = 0;
-    bool lost = false;
-    while (u > f) {
-      u -= f;
-      ++k;
-      f *= nb.q * static_cast<double>(r + k - 1) / static_cast<double>(k);
-      if (f < kTinyMass) {
-        lost = true;
-        break;
-      }
-    }
-    if (!lost) return k;
-  }
+  const auto rd = static_cast<double>(r);
+  return sequential_search(rng, std::exp(rd * nb.log_p), INT64_MAX, [&](std::int64_t k) {
+    return nb.q * (rd + static_cast<double>(k) - 1) / static_cast<double>(k);
+  });
 }
 
 std::int64_t poisson_inversion(Rng& rng, double mean) {
