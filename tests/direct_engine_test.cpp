@@ -4,29 +4,12 @@
 
 #include <vector>
 
-#include "enhance_tables.h"
+#include "chain_setup.h"
 #include "markov_chain.h"
 #include "statistics.h"
 #include "trial_engine.h"
 
 namespace {
-
-struct EngineRun {
-  RunSettings settings;
-  Tables tables;
-  TransitionTable table;
-};
-
-EngineRun run_for(int level, int stari, int starf, int event) {
-  EngineRun r;
-  r.settings.level = level;
-  r.settings.stari = stari;
-  r.settings.starf = starf;
-  r.settings.event = event;
-  r.tables = make_tables(r.settings);
-  r.table = derive_transitions(r.tables, r.settings.stc, event);
-  return r;
-}
 
 // Batch means: each of kGroups runs of kGroupTrials gives one mean per figure;
 // the spread of those means gives the standard error, and every run goes
@@ -48,7 +31,7 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
   constexpr int kGroups = 50;
   constexpr int kGroupTrials = 1000;
   for (const auto& c : cases) {
-    const EngineRun r = run_for(c.level, c.stari, c.starf, c.event);
+    const ChainSetup r = chain_setup(c.level, c.event, c.stari, c.starf);
     const ExactFigures exact = solve_exact(r.table, r.tables, c.stari, c.starf);
     const DirectEngine engine(r.table, r.tables, c.stari, c.starf);
     Rng rng(99);
@@ -84,7 +67,7 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
 }
 
 TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
-  const EngineRun r = run_for(150, 12, 18, 0);
+  const ChainSetup r = chain_setup(150, 0, 12, 18);
   constexpr int kTrials = 20000;
   std::vector<double> direct(kTrials);
   Rng rng(5);
@@ -101,7 +84,7 @@ TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
 }
 
 TEST(DirectEngine, EdgeCasesOfTheBatchSize) {
-  const EngineRun r = run_for(150, 12, 15, 0);
+  const ChainSetup r = chain_setup(150, 0, 12, 15);
   const DirectEngine engine(r.table, r.tables, 12, 15);
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 1025u}) {
     std::vector<double> velt(n, -1.0);
@@ -115,7 +98,7 @@ TEST(DirectEngine, EdgeCasesOfTheBatchSize) {
 }
 
 TEST(DirectEngine, StartAtTargetCostsNothing) {
-  const EngineRun r = run_for(150, 17, 17, 0);
+  const ChainSetup r = chain_setup(150, 0, 17, 17);
   std::vector<double> velt(100, -1.0);
   Rng rng(3);
   Counters counters;
@@ -125,7 +108,7 @@ TEST(DirectEngine, StartAtTargetCostsNothing) {
 }
 
 TEST(DirectEngine, WithUnitPricesEachCostIsTheTrialsAttempts) {
-  EngineRun r = run_for(150, 10, 16, 0);
+  ChainSetup r = chain_setup(150, 0, 10, 16);
   for (double& p : r.tables.price) p = 1.0;
   std::vector<double> velt(3000);
   Rng rng(8);

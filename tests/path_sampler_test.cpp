@@ -7,29 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "enhance_tables.h"
+#include "chain_setup.h"
 #include "markov_chain.h"
 #include "statistics.h"
 #include "trial_engine.h"
 
 namespace {
-
-struct Chain {
-  RunSettings settings;
-  Tables tables;
-  TransitionTable table;
-};
-
-Chain setup_for(int event, int stari, int starf) {
-  Chain s;
-  s.settings.level = 150;
-  s.settings.event = event;
-  s.settings.stari = stari;
-  s.settings.starf = starf;
-  s.tables = make_tables(s.settings);
-  s.table = derive_transitions(s.tables, s.settings.stc, event);
-  return s;
-}
 
 // Per-trial means of every figure against the exact expectations of the
 // chain, within five standard errors estimated from the trials (a figure that
@@ -53,7 +36,7 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
       {"event 2, 5 to 6, always one attempt", 2, 5, 6, 1000},
   };
   for (const Case& c : cases) {
-    const Chain s = setup_for(c.event, c.stari, c.starf);
+    const ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
     const ExactFigures exact = solve_exact(s.table, s.tables, c.stari, c.starf);
     PathSampler sampler(s.table, s.tables, c.stari, c.starf);
     Rng rng(9000 + c.stari * 100 + c.starf);
@@ -91,7 +74,7 @@ TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
   constexpr int kTrials = 20000;
   const double critical = ks_critical(0.001, kTrials, kTrials);
   for (const Case& c : cases) {
-    const Chain s = setup_for(c.event, c.stari, c.starf);
+    const ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
     std::vector<double> sampled(kTrials);
     std::vector<double> literal(kTrials);
     Counters counters;
@@ -118,7 +101,7 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
       {"event 1, 14 to 22", 1, 14, 22},
   };
   for (const Case& c : cases) {
-    Chain s = setup_for(c.event, c.stari, c.starf);
+    ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
     std::fill(std::begin(s.tables.price), std::end(s.tables.price), 1.0);
     PathSampler sampler(s.table, s.tables, c.stari, c.starf);
     Rng rng(55);
@@ -137,7 +120,7 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
 // A batch is reproducible from the generator state and is the trials one
 // after another, with counters summed over them.
 TEST(PathSampler, RunIsTheTrialsInOrderFromTheSameGenerator) {
-  const Chain s = setup_for(0, 12, 23);
+  const ChainSetup s = chain_setup(150, 0, 12, 23);
   PathSampler sampler(s.table, s.tables, 12, 23);
   std::vector<double> batch(200);
   Counters batch_counters;
