@@ -27,9 +27,8 @@ constexpr double kEok = 1e8;
 constexpr double kProgressAfterSeconds = 1.0;
 constexpr int kDefaultColumns = 80;
 
-ExactBlock exact_block(const TransitionTable& table, const Tables& tables,
+ExactBlock exact_block(const ExactFigures& f, const TransitionTable& table, const Tables& tables,
                        const RunSettings& settings, std::size_t trials) {
-  const ExactFigures f = solve_exact(table, tables, settings.stari, settings.starf);
   const ExactTotal total =
       exact_total(table, tables, settings.stari, settings.starf, settings.nojak * kEok);
   return {total.mean / kEok,
@@ -70,20 +69,19 @@ int main(int argc, char** argv) {
 
   const Tables tables = make_tables(settings);
   const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
-  const double expected_attempts =
-      solve_exact(table, tables, settings.stari, settings.starf).attempts;
+  const ExactFigures expected = solve_exact(table, tables, settings.stari, settings.starf);
   std::atomic<std::size_t> trials_done{0};
   BatchPlan plan;
   plan.seed = options.seed ? *options.seed : time_seed();
   plan.threads =
       options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.engine = choose_engine(expected_attempts);
+  plan.engine = choose_engine(expected.attempts);
   plan.trials_done = &trials_done;
 
   std::vector<double> velt(options.trials);
   Counters counters;
   {
-    const bool long_batch = expected_batch_seconds(plan.engine, expected_attempts, velt.size(),
+    const bool long_batch = expected_batch_seconds(plan.engine, expected.attempts, velt.size(),
                                                    plan.threads) > kProgressAfterSeconds;
     std::optional<ProgressLine> progress;
     if (long_batch && stderr_is_terminal()) progress.emplace(trials_done, velt.size());
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
   }
   const ReportFigures figures = compute_report(velt, counters, settings.nojak);
   std::optional<ExactBlock> exact;
-  if (options.exact) exact = exact_block(table, tables, settings, velt.size());
+  if (options.exact) exact = exact_block(expected, table, tables, settings, velt.size());
 
   if (options.json) {
     std::cout << format_json({settings, velt.size(), plan.seed, figures, exact});

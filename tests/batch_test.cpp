@@ -26,8 +26,7 @@ BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, 
   const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
   BatchOutcome out;
   out.velt.assign(trials, -1.0);
-  run_batch(settings, tables, table, BatchPlan{seed, threads, engine}, out.velt,
-            out.counters);
+  run_batch(settings, tables, table, BatchPlan{seed, threads, engine}, out.velt, out.counters);
   return out;
 }
 

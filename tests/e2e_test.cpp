@@ -1,7 +1,7 @@
 // Runs the built programs as a user would: the native one and, under Wine, the
 // Windows one with piped input; the native one at a terminal too.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -370,8 +370,7 @@ class EndToEndAtATerminal : public testing::Test {
   // Types the five answers once the first prompt shows, then waits for the report.
   void answer_until_report(const std::string& answers) {
     ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
-    ASSERT_EQ(write(master_, answers.data(), answers.size()),
-              static_cast<ssize_t>(answers.size()));
+    ASSERT_EQ(write(master_, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
     ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
   }
 
