@@ -10,15 +10,20 @@
 
 namespace {
 
-// A whole token as an int in [low, high]; a leading '+' is allowed, as in "%d".
-std::optional<int> parse_int_in(std::string_view token, int low, int high) {
+// A whole token as a number; a leading '+' is allowed, as "%d" and "%lf" allow it.
+template <class Number>
+std::optional<Number> parse_whole(std::string_view token) {
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  int value = 0;
+  Number value{};
   const char* end = token.data() + token.size();
   const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-  if (token.empty() || ec != std::errc{} || ptr != end || value < low || value > high) {
-    return std::nullopt;
-  }
+  if (token.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<int> parse_int_in(std::string_view token, int low, int high) {
+  const auto value = parse_whole<int>(token);
+  if (!value || *value < low || *value > high) return std::nullopt;
   return value;
 }
 
@@ -53,14 +58,9 @@ std::optional<int> parse_star(std::string_view token) { return parse_int_in(toke
 std::optional<int> parse_event(std::string_view token) { return parse_int_in(token, 0, MAX_EVENT); }
 
 std::optional<double> parse_nojak(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  double value = 0.0;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-  if (token.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value < 0.0) {
-    return std::nullopt;
-  }
-  return value + 0.0;  // turns -0 into 0
+  const auto value = parse_whole<double>(token);
+  if (!value || !std::isfinite(*value) || *value < 0.0) return std::nullopt;
+  return *value + 0.0;  // turns -0 into 0
 }
 
 bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const GivenValues& given,
