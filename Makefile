@@ -30,7 +30,7 @@ bench:
 	./build-bench/bench/enhsim_bench
 
 format:
-	clang-format -i src/*.h src/*.cpp tests/*.cpp tests/*.h bench/*.cpp
+	clang-format -i $$(find src tests bench -name '*.h' -o -name '*.cpp')
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-windows

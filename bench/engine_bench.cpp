@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "batch.h"
-#include "direct_engine.h"
-#include "enhance_tables.h"
-#include "markov_chain.h"
+#include "sampling/batch.h"
+#include "sampling/direct_engine.h"
+#include "model/run_tables.h"
+#include "model/markov_chain.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "enhance_tables.h"
-#include "trial_engine.h"
+#include "model/run_tables.h"
+#include "model/attempt_rule.h"
 
 namespace {
 

@@ -1,0 +1,212 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+enum OptionId {
+  kSeed = 1000,
+  kTrials,
+  kThreads,
+  kLevel,
+  kStart,
+  kTarget,
+  kNojak,
+  kEvent,
+  kStc,
+  kMvp,
+  kPcbang,
+  kExact,
+  kJson,
+  kHistogram,
+  kHelp,
+  kVersion,
+};
+
+const option kOptions[] = {
+    {"seed", required_argument, nullptr, kSeed},
+    {"trials", required_argument, nullptr, kTrials},
+    {"threads", required_argument, nullptr, kThreads},
+    {"level", required_argument, nullptr, kLevel},
+    {"start", required_argument, nullptr, kStart},
+    {"target", required_argument, nullptr, kTarget},
+    {"nojak", required_argument, nullptr, kNojak},
+    {"event", required_argument, nullptr, kEvent},
+    {"stc", required_argument, nullptr, kStc},
+    {"mvp", required_argument, nullptr, kMvp},
+    {"pcbang", required_argument, nullptr, kPcbang},
+    {"exact", no_argument, nullptr, kExact},
+    {"json", no_argument, nullptr, kJson},
+    {"histogram", no_argument, nullptr, kHistogram},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal token in [low, high]; no sign, no spaces, no suffix.
+bool parse_unsigned(std::string_view text, std::uint64_t low, std::uint64_t high,
+                    std::uint64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc{} && ptr == end && value >= low && value <= high;
+}
+
+std::string range_error(const char* name, std::string_view value, std::uint64_t low,
+                        std::uint64_t high) {
+  return std::string("--") + name + " 값이 올바르지 않습니다: '" + std::string(value) + "' (" +
+         std::to_string(low) + "부터 " + std::to_string(high) + "까지의 정수)";
+}
+
+// The five dialogue values take the dialogue's own checks and messages.
+template <class Value, class Parse>
+bool take_value(const char* name, const char* text, Parse parse, const char* rejection,
+                std::optional<Value>& target, std::string& error) {
+  if (auto value = parse(text)) {
+    target = *value;
+    return true;
+  }
+  error = std::string("--") + name + " 값이 올바르지 않습니다: '" + text + "'. " + rejection;
+  return false;
+}
+
+template <class Number>
+bool take_number(const char* name, const char* text, std::uint64_t low, std::uint64_t high,
+                 Number& target, std::string& error) {
+  std::uint64_t value = 0;
+  if (!parse_unsigned(text, low, high, value)) {
+    error = range_error(name, text, low, high);
+    return false;
+  }
+  target = static_cast<Number>(value);
+  return true;
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error) {
+  optind = 0;  // a fresh scan, also when called more than once
+  opterr = 0;  // the messages below replace getopt's own
+  for (;;) {
+    const int previous = optind == 0 ? 1 : optind;  // the argument about to be read
+    const int id = getopt_long(argc, argv, ":", kOptions, nullptr);
+    if (id == -1) break;
+    bool ok = true;
+    switch (id) {
+      case kSeed: {
+        std::uint64_t seed = 0;
+        ok = take_number("seed", optarg, 0, UINT64_MAX, seed, error);
+        options.seed = seed;
+        break;
+      }
+      case kTrials:
+        ok = take_number("trials", optarg, 1, kMaxTrials, options.trials, error);
+        break;
+      case kThreads:
+        ok = take_number("threads", optarg, 1, kMaxThreads, options.threads, error);
+        break;
+      case kLevel:
+        ok = take_value("level", optarg, parse_level, kLevelRejection, options.given.level, error);
+        break;
+      case kStart:
+        ok = take_value("start", optarg, parse_star, kStartRejection, options.given.stari, error);
+        break;
+      case kTarget:
+        ok = take_value("target", optarg, parse_star, kTargetRejection, options.given.starf, error);
+        break;
+      case kNojak:
+        ok = take_value("nojak", optarg, parse_nojak, kNojakRejection, options.given.nojak, error);
+        break;
+      case kEvent:
+        ok = take_value("event", optarg, parse_event, kEventRejection, options.given.event, error);
+        break;
+      case kStc:
+        ok = take_number("stc", optarg, 0, kMaxStc, options.stc, error);
+        break;
+      case kMvp:
+        ok = take_number("mvp", optarg, 0, kMaxMvp, options.mvp, error);
+        break;
+      case kPcbang:
+        ok = take_number("pcbang", optarg, 0, kMaxPcbang, options.pcbang, error);
+        break;
+      case kExact:
+        options.exact = true;
+        break;
+      case kJson:
+        options.json = true;
+        break;
+      case kHistogram:
+        options.histogram = true;
+        break;
+      case kHelp:
+        options.help = true;
+        break;
+      case kVersion:
+        options.version = true;
+        break;
+      case ':':
+        error = std::string("옵션에 값이 필요합니다: ") + argv[previous];
+        return false;
+      default:
+        error = std::string("알 수 없는 옵션입니다: ") + (previous < argc ? argv[previous] : "?");
+        return false;
+    }
+    if (!ok) return false;
+  }
+  if (optind < argc) {
+    error = std::string("알 수 없는 인자입니다: ") + argv[optind];
+    return false;
+  }
+  if (options.json && !options.given.complete()) {
+    error =
+        "--json에는 다섯 값이 모두 옵션으로 필요합니다: --level, --start, --target, --nojak, "
+        "--event";
+    return false;
+  }
+  return true;
+}
+
+std::string check_discounts(int event, int mvp, int pcbang) {
+  // In hundredths, so that a factor of exactly zero is not lost to rounding.
+  const int base = 100 - mvp - 5 * pcbang;
+  if (base < 0) {
+    return "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다.";
+  }
+  if (event == 1 && base - 30 < 0) {
+    return "이벤트 1의 30% 할인까지 합하면 할인이 100%를 넘습니다: --mvp나 --pcbang을 줄이세요.";
+  }
+  return {};
+}
+
+std::string usage_line() {
+  return "사용법: enhsim [--level L] [--start S] [--target T] [--nojak V] [--event E] [--stc N] "
+         "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--exact] [--json] "
+         "[--histogram] [--help] [--version]";
+}
+
+std::string help_text() {
+  return usage_line() +
+         "\n\n"
+         "강화 비용을 몬테카를로 시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, "
+         "노작값,\n"
+         "이벤트)을 옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
+         "키 입력도 기다리지 않습니다.\n\n"
+         "  --level L      렙제, 0부터 416까지 (기본: 질문)\n"
+         "  --start S      시작 별, 0부터 25까지 (기본: 질문)\n"
+         "  --target T     목표 별, 0부터 25까지 (기본: 질문)\n"
+         "  --nojak V      노작값(억), 0 이상 (기본: 질문)\n"
+         "  --event E      이벤트 0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1 (기본: 질문)\n"
+         "  --stc N        성공 확률에 더하는 %p, 0부터 99까지 (기본: 1)\n"
+         "  --mvp N        16성까지의 할인 %, 0부터 100까지 (기본: 3)\n"
+         "  --pcbang N     추가 할인, 5% 단위, 0부터 20까지 (기본: 0)\n"
+         "  --seed N       난수 시드 (기본: 현재 시각)\n"
+         "  --trials N     시뮬레이션 횟수, 1부터 100000000까지 (기본: 100000)\n"
+         "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
+         "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
+         "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"
+         "  --histogram    결과 뒤에 비용 분포 히스토그램을 붙입니다\n"
+         "  --help         이 도움말을 보여 주고 끝냅니다\n"
+         "  --version      버전을 보여 주고 끝냅니다\n";
+}

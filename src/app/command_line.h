@@ -1,0 +1,48 @@
+// The command line: GNU-style long options (--name N and --name=N).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/dialogue.h"
+#include "model/settings.h"
+
+inline constexpr std::size_t kMaxTrials = 100000000;
+inline constexpr unsigned kMaxThreads = 1024;
+inline constexpr int kMaxStc = 99;
+inline constexpr int kMaxMvp = 100;
+inline constexpr int kMaxPcbang = 20;
+
+struct CommandLine {
+  GivenValues given;                  // values whose questions are skipped
+  std::optional<std::uint64_t> seed;  // unset: from the clock
+  std::size_t trials = TRIALS;
+  unsigned threads = 0;  // 0: every hardware thread
+  int stc = 1;
+  int mvp = 3;
+  int pcbang = 0;
+  bool exact = false;
+  bool json = false;
+  bool histogram = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv into options. On a bad command line returns false and sets
+// error to a Korean message naming the problem.
+bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
+
+// Checks what can only be checked once all values are known: the discount
+// factors of the chosen event must not be negative. Returns a Korean message
+// when they are, empty otherwise.
+std::string check_discounts(int event, int mvp, int pcbang);
+
+// One line showing every option, in Korean.
+std::string usage_line();
+
+// The --help text: every option with its default, in Korean.
+std::string help_text();
+
+inline constexpr const char* kVersionText = "enhsim 1.0.0\n";

@@ -1,0 +1,63 @@
+#include "app/json_report.h"
+
+#include <cstdio>
+
+namespace {
+
+// Shortest text that reads back as the same double; the figures are finite.
+std::string number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+void field(std::string& out, const char* key, const std::string& value) {
+  if (out.back() != '{') out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+  out += value;
+}
+
+std::string attempts_object(const std::array<double, 3>& attempts) {
+  std::string out = "{";
+  field(out, "12", number(attempts[0]));
+  field(out, "13", number(attempts[1]));
+  field(out, "14", number(attempts[2]));
+  return out + "}";
+}
+
+}  // namespace
+
+std::string format_json(const JsonRun& run) {
+  const RunSettings& s = run.settings;
+  std::string out = "{";
+  field(out, "level", std::to_string(s.level));
+  field(out, "start", std::to_string(s.stari));
+  field(out, "target", std::to_string(s.starf));
+  field(out, "nojak", number(s.nojak));
+  field(out, "event", std::to_string(s.event));
+  field(out, "stc", std::to_string(s.stc));
+  field(out, "mvp", std::to_string(s.mvp));
+  field(out, "pcbang", std::to_string(s.pcbang));
+  field(out, "trials", std::to_string(run.trials));
+  field(out, "seed", std::to_string(run.seed));
+  field(out, "mean", number(run.figures.mean));
+  field(out, "destructions", number(run.figures.destructions));
+  std::string percentiles = "{";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    field(percentiles, std::to_string(kReportPercentiles[k]).c_str(),
+          number(run.figures.positions[k]));
+  }
+  field(out, "percentiles", percentiles + "}");
+  field(out, "attempts", attempts_object(run.figures.attempts));
+  if (run.exact) {
+    std::string exact = "{";
+    field(exact, "mean", number(run.exact->mean));
+    field(exact, "destructions", number(run.exact->destructions));
+    field(exact, "attempts", attempts_object(run.exact->attempts));
+    field(exact, "standard_error", number(run.exact->standard_error));
+    field(out, "exact", exact + "}");
+  }
+  return out + "}\n";
+}

@@ -1,0 +1,21 @@
+// The report as one JSON object, for scripts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/report.h"
+#include "model/settings.h"
+
+struct JsonRun {
+  RunSettings settings;
+  std::size_t trials = 0;
+  std::uint64_t seed = 0;
+  ReportFigures figures;
+  std::optional<ExactBlock> exact;
+};
+
+// One line: the settings, the figures (amounts in 억, unrounded) and, when
+// present, the exact block.
+std::string format_json(const JsonRun& run);

@@ -1,0 +1,167 @@
+#include "model/markov_chain.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+TransientChain build_transient_chain(const TransitionTable& table, int stari, int starf) {
+  // Reachable transient states, by search from the start.
+  std::array<bool, kStateCount> reachable{};
+  bool any_destruction = false;
+  std::vector<int> pending = {state_index(stari, 0)};
+  reachable[pending.front()] = true;
+  while (!pending.empty()) {
+    const int s = pending.back();
+    pending.pop_back();
+    const StateTransitions& out = table.from[s];
+    for (int e = 0; e < out.count; ++e) {
+      const Transition& t = out.edges[e];
+      any_destruction |= t.outcome == Outcome::kDestroyed;
+      if (t.to.star >= starf) continue;
+      const int next = state_index(t.to.star, t.to.chance);
+      if (!reachable[next]) {
+        reachable[next] = true;
+        pending.push_back(next);
+      }
+    }
+  }
+
+  TransientChain chain;
+  if (any_destruction) {
+    chain.destroyed = 0;
+    chain.states.push_back({-1, 0});
+  }
+  const int start = state_index(stari, 0);
+  for (int s = kStateCount - 1; s >= 0; --s) {
+    if (reachable[s] && s != start) chain.states.push_back({s / kChanceLevels, s % kChanceLevels});
+  }
+  chain.states.push_back({stari, 0});
+
+  const int n = chain.size();
+  std::array<int, kStateCount> index_of{};
+  index_of.fill(-1);
+  for (int i = 0; i < n; ++i) {
+    if (i != chain.destroyed)
+      index_of[state_index(chain.states[i].star, chain.states[i].chance)] = i;
+  }
+  chain.p.assign(static_cast<std::size_t>(n) * (n + 1), 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (i == chain.destroyed) continue;
+    const StateTransitions& out =
+        table.from[state_index(chain.states[i].star, chain.states[i].chance)];
+    for (int e = 0; e < out.count; ++e) {
+      const Transition& t = out.edges[e];
+      const double probability = static_cast<double>(t.weight) / kWeightTotal;
+      if (t.outcome == Outcome::kDestroyed) {
+        chain.at(i, chain.destroyed) += probability;
+      } else if (t.to.star >= starf) {
+        chain.at(i, chain.absorbing_column()) += probability;
+      } else {
+        chain.at(i, index_of[state_index(t.to.star, t.to.chance)]) += probability;
+      }
+    }
+  }
+  if (chain.destroyed >= 0) {
+    const int restart = state_index(kRestartStar, 0);
+    const int column = kRestartStar >= starf ? chain.absorbing_column() : index_of[restart];
+    chain.at(chain.destroyed, column) = 1.0;
+  }
+  return chain;
+}
+
+double leaving_probability(const TransientChain& chain, int k) {
+  double leave = 0.0;
+  for (int j = k + 1; j <= chain.absorbing_column(); ++j) leave += chain.at(k, j);
+  return leave;
+}
+
+double eliminate_state(TransientChain& chain, int k) {
+  const int n = chain.size();
+  const double leave = leaving_probability(chain, k);
+  for (int i = k + 1; i < n; ++i) {
+    const double into = chain.at(i, k);
+    if (into == 0.0) continue;
+    const double scale = into / leave;
+    for (int j = k + 1; j <= n; ++j) chain.at(i, j) += scale * chain.at(k, j);
+  }
+  return leave;
+}
+
+Elimination eliminate_all(const TransientChain& chain) {
+  Elimination e{chain, std::vector<double>(chain.size())};
+  const int n = chain.size();
+  for (int k = 0; k < n - 1; ++k) e.leave[k] = eliminate_state(e.reduced, k);
+  e.leave[n - 1] = leaving_probability(e.reduced, n - 1);
+  return e;
+}
+
+std::vector<double> expected_visits(const Elimination& e) {
+  // In the chain left when k was removed, every entry into k from a later
+  // state is followed by a geometric number of stays with mean 1 / leave_k.
+  const int n = e.reduced.size();
+  std::vector<double> visits(n, 0.0);
+  visits[n - 1] = 1.0 / e.leave[n - 1];
+  for (int k = n - 2; k >= 0; --k) {
+    double entries = 0.0;
+    for (int i = k + 1; i < n; ++i) entries += visits[i] * e.reduced.at(i, k);
+    visits[k] = entries / e.leave[k];
+  }
+  return visits;
+}
+
+std::vector<double> expected_totals(const Elimination& e, std::vector<double> b) {
+  // Forward: fold each removed state's b into the states that lead to it,
+  // as the elimination folded its transitions.
+  const int n = e.reduced.size();
+  for (int k = 0; k < n - 1; ++k) {
+    for (int i = k + 1; i < n; ++i) b[i] += e.reduced.at(i, k) / e.leave[k] * b[k];
+  }
+  std::vector<double> x(n, 0.0);
+  for (int k = n - 1; k >= 0; --k) {
+    double sum = b[k];
+    for (int j = k + 1; j < n; ++j) sum += e.reduced.at(k, j) * x[j];
+    x[k] = sum / e.leave[k];
+  }
+  return x;
+}
+
+ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf) {
+  ExactFigures figures;
+  if (stari >= starf) return figures;
+  const TransientChain chain = build_transient_chain(table, stari, starf);
+  const std::vector<double> visits = expected_visits(eliminate_all(chain));
+  for (int i = 0; i < chain.size(); ++i) {
+    if (i == chain.destroyed) {
+      figures.destructions = visits[i];
+      continue;
+    }
+    const int star = chain.states[i].star;
+    figures.attempts += visits[i];
+    figures.cost += visits[i] * tables.price[star];
+    if (star == 12) figures.s12 += visits[i];
+    if (star == 13) figures.s13 += visits[i];
+    if (star == 14) figures.s14 += visits[i];
+  }
+  return figures;
+}
+
+ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
+                       double replacement_value) {
+  if (stari >= starf) return {};
+  const TransientChain chain = build_transient_chain(table, stari, starf);
+  const Elimination e = eliminate_all(chain);
+  // Leaving a state earns its reward r; the total T from state i obeys
+  // E[T_i] = r_i + sum_j P_ij E[T_j] and
+  // E[T_i^2] = r_i^2 + 2 r_i (E[T_i] - r_i) + sum_j P_ij E[T_j^2].
+  std::vector<double> reward(chain.size());
+  for (int i = 0; i < chain.size(); ++i) {
+    reward[i] = i == chain.destroyed ? replacement_value : tables.price[chain.states[i].star];
+  }
+  const std::vector<double> mean = expected_totals(e, reward);
+  std::vector<double> second(chain.size());
+  for (int i = 0; i < chain.size(); ++i)
+    second[i] = 2 * reward[i] * mean[i] - reward[i] * reward[i];
+  const std::vector<double> square = expected_totals(e, second);
+  const double m = mean[chain.start()];
+  return {m, std::sqrt(std::max(0.0, square[chain.start()] - m * m))};
+}

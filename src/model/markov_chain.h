@@ -1,0 +1,76 @@
+// The absorbing chain of one trial over the transient states reachable from
+// the start, and its exact expectations by GTH-style state elimination.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/settings.h"
+#include "model/transitions.h"
+
+// Dense sub-stochastic matrix over the transient states, plus one column for
+// absorption (star >= starf). States are numbered in elimination order:
+// index 0 is eliminated first and the start state is last. A virtual state
+// stands between every destruction and (12, 0), so destructions are its visits.
+struct TransientChain {
+  std::vector<TrialState> states;  // real states; the virtual one has star -1
+  int destroyed = -1;              // index of the virtual destruction state, -1 if none
+  std::vector<double> p;           // row-major, n rows by n + 1 columns
+
+  int size() const { return static_cast<int>(states.size()); }
+  int start() const { return size() - 1; }
+  double& at(int i, int j) { return p[static_cast<std::size_t>(i) * (states.size() + 1) + j]; }
+  double at(int i, int j) const { return p[static_cast<std::size_t>(i) * (states.size() + 1) + j]; }
+  int absorbing_column() const { return size(); }
+};
+
+// Requires stari < starf. States are eliminated highest star first (small
+// fill-in), the destruction state before all others, the start state last.
+TransientChain build_transient_chain(const TransitionTable& table, int stari, int starf);
+
+// The probability of leaving state k for states after it or absorption, as a
+// sum (never 1 - P_kk, which loses all precision when P_kk is near 1).
+double leaving_probability(const TransientChain& chain, int k);
+
+// Removes state k from the states after it: P_ij += P_ik * P_kj / leave_k
+// for i, j > k. Rows and columns 0..k stay as they were, so after
+// eliminating 0..n-2 in order, row k and column k hold the chain as it stood
+// when k was removed. Returns leave_k.
+double eliminate_state(TransientChain& chain, int k);
+
+// Expected figures per trial.
+struct ExactFigures {
+  double attempts = 0.0;
+  double destructions = 0.0;
+  double s12 = 0.0;
+  double s13 = 0.0;
+  double s14 = 0.0;
+  double cost = 0.0;  // attempt cost, currency units
+};
+
+// The chain after eliminating every state but the start, in order, with the
+// leaving probability each state had when it was removed.
+struct Elimination {
+  TransientChain reduced;
+  std::vector<double> leave;
+};
+Elimination eliminate_all(const TransientChain& chain);
+
+// Expected visits to every state of the chain, by elimination then back
+// substitution.
+std::vector<double> expected_visits(const Elimination& elimination);
+
+// Solves x = b + Q x, Q the chain's transient part: x_i is the expected sum of
+// b over the states visited from i until absorption.
+std::vector<double> expected_totals(const Elimination& elimination, std::vector<double> b);
+
+ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf);
+
+// Mean and standard deviation of one trial's total cost: its attempt costs
+// plus replacement_value (currency units) for each destruction.
+struct ExactTotal {
+  double mean = 0.0;
+  double sd = 0.0;
+};
+ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
+                       double replacement_value);

@@ -1,0 +1,27 @@
+#include "model/transitions.h"
+
+TransitionTable derive_transitions(const Tables& tables, int stc, int event) {
+  TransitionTable table;
+  for (int star = 0; star < STAR_SLOTS; ++star) {
+    for (int chance = 0; chance < kChanceLevels; ++chance) {
+      StateTransitions& out = table.from[state_index(star, chance)];
+      // Each attempt takes at most two draws; offering every pair (r, d)
+      // once weighs every outcome by its exact share of the 10,000 pairs,
+      // whether the attempt uses both draws, one or none.
+      for (int r = 0; r < 100; ++r) {
+        for (int d = 0; d < 100; ++d) {
+          const int script[2] = {r, d};
+          int taken = 0;
+          TrialState state{star, chance};
+          const Outcome outcome =
+              attempt(tables, stc, event, state, [&] { return script[taken++]; });
+          int k = 0;
+          while (k < out.count && out.edges[k].outcome != outcome) ++k;
+          if (k == out.count) out.edges[out.count++] = {outcome, state, 0};
+          out.edges[k].weight += 1;
+        }
+      }
+    }
+  }
+  return table;
+}

@@ -1,0 +1,83 @@
+#include "sampling/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "sampling/direct_engine.h"
+#include "sampling/path_sampler.h"
+
+namespace {
+
+// Below this many expected attempts per trial, attempt-by-attempt is faster
+// than sampling path counts (measured by the batch benchmarks).
+constexpr double kDirectAttemptsCrossover = 1500.0;
+// Measured speeds, for the progress estimate only.
+constexpr double kDirectSecondsPerAttempt = 1.8e-9;
+constexpr double kSamplerSecondsPerTrial = 5e-6;
+
+// Hands out blocks to threads; each engine copy runs its blocks on their own
+// generators, so which thread ran a block does not matter.
+template <class Engine>
+void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<double> velt,
+                Counters& counters) {
+  const std::size_t blocks = (velt.size() + kBlockTrials - 1) / kBlockTrials;
+  const unsigned threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
+  std::atomic<std::size_t> next_block{0};
+  std::vector<Counters> partial(threads);
+  const auto work = [&](unsigned t) {
+    Engine engine = prototype;
+    for (std::size_t b = next_block++; b < blocks; b = next_block++) {
+      const std::size_t begin = b * kBlockTrials;
+      const std::size_t count = std::min(kBlockTrials, velt.size() - begin);
+      Rng rng = block_rng(plan.seed, b);
+      engine.run(rng, velt.subspan(begin, count), partial[t]);
+      if (plan.trials_done) *plan.trials_done += count;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (auto& thread : pool) thread.join();
+  for (const Counters& c : partial) {
+    counters.attempts += c.attempts;
+    counters.brk += c.brk;
+    counters.s12 += c.s12;
+    counters.s13 += c.s13;
+    counters.s14 += c.s14;
+  }
+}
+
+}  // namespace
+
+Rng block_rng(std::uint64_t seed, std::uint64_t block) {
+  // Mixing the seed before the block index goes in keeps (seed, block)
+  // pairs apart: a plain xor of the two would map every seed == block to one stream.
+  std::uint64_t state = seed;
+  state = splitmix64(state) ^ block;
+  return Rng(splitmix64(state));
+}
+
+EngineKind choose_engine(double expected_attempts) {
+  return expected_attempts < kDirectAttemptsCrossover ? EngineKind::kDirect
+                                                      : EngineKind::kPathSampler;
+}
+
+double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
+                              unsigned threads) {
+  const double per_trial = engine == EngineKind::kDirect
+                               ? expected_attempts * kDirectSecondsPerAttempt
+                               : kSamplerSecondsPerTrial;
+  return per_trial * static_cast<double>(trials) / std::max(1u, threads);
+}
+
+void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,
+               const BatchPlan& plan, std::span<double> velt, Counters& counters) {
+  if (plan.engine == EngineKind::kPathSampler && settings.stari < settings.starf) {
+    run_blocks(PathSampler(table, tables, settings.stari, settings.starf), plan, velt, counters);
+  } else {
+    run_blocks(DirectEngine(table, tables, settings.stari, settings.starf), plan, velt, counters);
+  }
+}

@@ -1,0 +1,38 @@
+// The batch of trials: fixed blocks of trials, each with its own generator
+// derived from (seed, block index), shared among threads. For a given seed
+// the costs and counters are the same for any number of threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "sampling/random.h"
+#include "model/settings.h"
+#include "model/transitions.h"
+
+inline constexpr std::size_t kBlockTrials = 1024;
+
+// The generator of one block.
+Rng block_rng(std::uint64_t seed, std::uint64_t block);
+
+enum class EngineKind { kDirect, kPathSampler };
+
+// The faster engine for a run whose trials take this many attempts on average.
+EngineKind choose_engine(double expected_attempts);
+
+struct BatchPlan {
+  std::uint64_t seed = 0;
+  unsigned threads = 1;
+  EngineKind engine = EngineKind::kDirect;
+  std::atomic<std::size_t>* trials_done = nullptr;  // when set, advanced after each block
+};
+
+// A rough wall time of the batch, from the engine's measured speed.
+double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
+                              unsigned threads);
+
+// Runs velt.size() trials from settings.stari to settings.starf. Block b
+// writes velt[b * kBlockTrials ...]; counters receive the batch totals.
+void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,
+               const BatchPlan& plan, std::span<double> velt, Counters& counters);

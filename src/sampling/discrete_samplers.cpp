@@ -1,0 +1,277 @@
+#include "sampling/discrete_samplers.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Below this many the log factorial comes from a table; above it Stirling's
+// series with two correction terms is accurate to about 1e-16.
+constexpr int kFactorialTable = 256;
+
+// Below this mean, inversion by sequential search takes a handful of steps and
+// beats the setup of a rejection method; the rejection methods also require it.
+constexpr double kSmallMean = 10.0;
+
+// A sequential search whose remaining probability has fallen below this has
+// been pushed past the end of the distribution by rounding; it starts over.
+// Legitimately reaching it has probability far below 1e-290.
+constexpr double kTinyMass = 1e-300;
+
+const double kHalfLog2Pi = 0.5 * std::log(2.0 * 3.14159265358979323846);
+
+const std::array<double, kFactorialTable>& log_factorial_table() {
+  static const std::array<double, kFactorialTable> table = [] {
+    std::array<double, kFactorialTable> t{};
+    long double sum = 0.0L;
+    for (int k = 1; k < kFactorialTable; ++k) {
+      sum += std::log(static_cast<long double>(k));
+      t[k] = static_cast<double>(sum);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The remainder of Stirling's series: log x! - ((x + 1/2) log x - x + log sqrt(2 pi)).
+double stirling_tail(double x) {
+  const double r = 1.0 / x;
+  const double r2 = r * r;
+  return r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 / 1260.0));
+}
+
+double log_factorial(std::int64_t k) {
+  if (k < kFactorialTable) return log_factorial_table()[k];
+  const auto x = static_cast<double>(k);
+  return (x + 0.5) * std::log(x) - x + kHalfLog2Pi + stirling_tail(x);
+}
+
+// log P(X = k) for X ~ Poisson(mu), written so that the huge terms
+// k log mu and log k! cancel analytically rather than in rounding.
+double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
+  const auto x = static_cast<double>(k);
+  if (k < kFactorialTable) return -mu + x * log_mu - log_factorial_table()[k];
+  return (x - mu) + x * std::log1p((mu - x) / x) - 0.5 * std::log(x) - kHalfLog2Pi -
+         stirling_tail(x);
+}
+
+// Inversion by sequential search: P(0) = first, P(k) = P(k - 1) * ratio(k),
+// for k up to last. A search that runs into mass below kTinyMass (where
+// rounding has eaten the rest) starts over with a new uniform.
+template <class Ratio>
+std::int64_t sequential_search(Rng& rng, double first, std::int64_t last, Ratio ratio) {
+  for (;;) {
+    double u = uniform_open(rng);
+    double f = first;
+    std::int64_t k = 0;
+    while (u > f && k <= last && f >= kTinyMass) {
+      u -= f;
+      ++k;
+      f *= ratio(k);
+    }
+    if (u <= f && k <= last) return k;
+  }
+}
+
+// Sequential search over the binomial probabilities from P(0) = q^n.
+std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& bp) {
+  const auto nd = static_cast<double>(n);
+  return sequential_search(rng, std::exp(nd * bp.log_q), n, [&](std::int64_t k) {
+    return bp.ratio * (nd - static_cast<double>(k) + 1) / static_cast<double>(k);
+  });
+}
+
+// BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
+std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
+  const auto nd = static_cast<double>(n);
+  const double spq = std::sqrt(nd * bp.p * bp.q);
+  const double b = 1.15 + 2.53 * spq;
+  const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
+  const double c = nd * bp.p + 0.5;
+  const double alpha = (2.83 + 5.1 / b) * spq;
+  const double v_r = 0.92 - 4.2 / b;
+  const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
+  for (;;) {
+    const double u = uniform_open(rng) - 0.5;
+    const double v = uniform_open(rng);
+    const double us = 0.5 - std::abs(u);
+    const double kd = std::floor((2.0 * a / us + b) * u + c);
+    if (kd < 0.0 || kd > nd) continue;
+    const auto k = static_cast<std::int64_t>(kd);
+    if (us >= 0.07 && v <= v_r) return k;
+    // Accept if v under the hat lies below f(k) / f(mode).
+    const double log_v = std::log(v * alpha / (a / (us * us) + b));
+    const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
+                         static_cast<double>(k - m) * bp.log_ratio;
+    if (log_v <= log_f) return k;
+  }
+}
+
+// Failures before one success: the floor of an exponential scaled by -1 / log q.
+std::int64_t geometric(Rng& rng, const NegativeBinomialParams& nb) {
+  return static_cast<std::int64_t>(std::log(uniform_open(rng)) / nb.log_q);
+}
+
+// Sequential search from P(0) = p^r with P(k) / P(k - 1) = q (r + k - 1) / k.
+std::int64_t negative_binomial_inversion(Rng& rng, std::int64_t r,
+                                         const NegativeBinomialParams& nb) {
+  const auto rd = static_cast<double>(r);
+  return sequential_search(rng, std::exp(rd * nb.log_p), INT64_MAX, [&](std::int64_t k) {
+    return nb.q * (rd + static_cast<double>(k) - 1) / static_cast<double>(k);
+  });
+}
+
+std::int64_t poisson_inversion(Rng& rng, double mean) {
+  const double first = std::exp(-mean);
+  for (;;) {
+    double u = uniform_open(rng);
+    double f = first;
+    std::int64_t k = 0;
+    bool lost = false;
+    while (u > f) {
+      u -= f;
+      ++k;
+      f *= mean / static_cast<double>(k);
+      if (f < kTinyMass) {
+        lost = true;
+        break;
+      }
+    }
+    if (!lost) return k;
+  }
+}
+
+// PTRS: transformed rejection with squeeze. Requires mean >= 10.
+std::int64_t poisson_ptrs(Rng& rng, double mean) {
+  const double log_mu = std::log(mean);
+  const double b = 0.931 + 2.53 * std::sqrt(mean);
+  const double a = -0.059 + 0.02483 * b;
+  const double log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
+  const double v_r = 0.9277 - 3.6224 / (b - 2.0);
+  for (;;) {
+    const double u = uniform_open(rng) - 0.5;
+    const double v = uniform_open(rng);
+    const double us = 0.5 - std::abs(u);
+    const double kd = std::floor((2.0 * a / us + b) * u + mean + 0.43);
+    if (kd < 0.0) continue;
+    const auto k = static_cast<std::int64_t>(kd);
+    if (us >= 0.07 && v <= v_r) return k;
+    if (us < 0.013 && v > us) continue;
+    const double log_v = std::log(v) + log_inv_alpha - std::log(a / (us * us) + b);
+    if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
+  }
+}
+
+}  // namespace
+
+double log_factorial_difference(std::int64_t a, std::int64_t b) {
+  if (a == b) return 0.0;
+  if (a < kFactorialTable || b < kFactorialTable) return log_factorial(a) - log_factorial(b);
+  // (a + 1/2) log a - (b + 1/2) log b - (a - b), regrouped around log(a / b).
+  const auto x = static_cast<double>(a);
+  const auto y = static_cast<double>(b);
+  const double d = x - y;
+  return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
+         stirling_tail(y);
+}
+
+BinomialParams binomial_params(double success, double failure) {
+  const double total = success + failure;
+  const double ps = success / total;
+  const double pf = failure / total;
+  BinomialParams bp;
+  bp.flip = pf < ps;
+  bp.p = bp.flip ? pf : ps;
+  bp.q = bp.flip ? ps : pf;
+  bp.ratio = bp.p / bp.q;
+  bp.log_ratio = bp.p > 0.0 ? std::log(bp.p) - std::log(bp.q) : 0.0;
+  bp.log_q = std::log1p(-bp.p);
+  return bp;
+}
+
+std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params) {
+  std::int64_t k = 0;
+  if (n == 0 || params.p == 0.0) {
+    k = 0;
+  } else if (n == 1) {
+    k = uniform_open(rng) < params.p ? 1 : 0;
+  } else if (static_cast<double>(n) * params.p < kSmallMean) {
+    k = binomial_inversion(rng, n, params);
+  } else {
+    k = binomial_btrs(rng, n, params);
+  }
+  return params.flip ? n - k : k;
+}
+
+std::int64_t binomial(Rng& rng, std::int64_t n, double p) {
+  return binomial(rng, n, binomial_params(p, 1.0 - p));
+}
+
+NegativeBinomialParams negative_binomial_params(double success, double failure) {
+  const double total = success + failure;
+  NegativeBinomialParams nb;
+  nb.p = success / total;
+  nb.q = failure / total;
+  nb.odds = nb.q / nb.p;
+  // Each logarithm from whichever side is not close to 1.
+  nb.log_p = nb.p > 0.5 ? std::log1p(-nb.q) : std::log(nb.p);
+  nb.log_q = nb.q == 0.0  ? -std::numeric_limits<double>::infinity()
+             : nb.q > 0.5 ? std::log1p(-nb.p)
+                          : std::log(nb.q);
+  return nb;
+}
+
+std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialParams& params) {
+  if (r == 0 || params.q == 0.0) return 0;
+  if (r == 1) return geometric(rng, params);
+  const double mean = static_cast<double>(r) * params.odds;
+  if (mean < kSmallMean) return negative_binomial_inversion(rng, r, params);
+  // A few geometric draws cost less than a gamma and a Poisson draw.
+  constexpr std::int64_t kGeometricSumLimit = 4;
+  if (r <= kGeometricSumLimit) {
+    std::int64_t k = 0;
+    for (std::int64_t i = 0; i < r; ++i) k += geometric(rng, params);
+    return k;
+  }
+  return poisson(rng, gamma_variate(rng, static_cast<double>(r)) * params.odds);
+}
+
+std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p) {
+  return negative_binomial(rng, r, negative_binomial_params(p, 1.0 - p));
+}
+
+std::int64_t poisson(Rng& rng, double mean) {
+  if (mean <= 0.0) return 0;
+  return mean < kSmallMean ? poisson_inversion(rng, mean) : poisson_ptrs(rng, mean);
+}
+
+double gamma_variate(Rng& rng, double shape) {
+  const double d = shape - 1.0 / 3.0;
+  const double c = 1.0 / std::sqrt(9.0 * d);
+  for (;;) {
+    double x = 0.0;
+    double t = 0.0;
+    do {
+      x = standard_normal(rng);
+      t = c * x;
+    } while (t <= -1.0);
+    const double v = (1.0 + t) * (1.0 + t) * (1.0 + t);
+    const double u = uniform_open(rng);
+    const double x2 = x * x;
+    if (u < 1.0 - 0.0331 * x2 * x2) return d * v;
+    // 1 - v + log v, expanded in t so that it keeps its precision for large d.
+    if (std::log(u) < 0.5 * x2 + d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)))) {
+      return d * v;
+    }
+  }
+}
+
+double standard_normal(Rng& rng) {
+  for (;;) {
+    const double x = 2.0 * uniform_open(rng) - 1.0;
+    const double y = 2.0 * uniform_open(rng) - 1.0;
+    const double s = x * x + y * y;
+    if (s < 1.0 && s > 0.0) return x * std::sqrt(-2.0 * std::log(s) / s);
+  }
+}

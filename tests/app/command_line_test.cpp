@@ -1,0 +1,127 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool ok;
+  CommandLine options;
+  std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "enhsim");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Parsed p;
+  p.ok = parse_command_line(static_cast<int>(args.size()), argv.data(), p.options, p.error);
+  return p;
+}
+
+TEST(CommandLine, GoodCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::uint64_t> seed;
+    std::size_t trials;
+    unsigned threads;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, 100000, 0},
+      {{"--seed", "7"}, 7, 100000, 0},
+      {{"--seed=18446744073709551615"}, UINT64_MAX, 100000, 0},
+      {{"--trials=1", "--threads", "3"}, std::nullopt, 1, 3},
+      {{"--trials", "100000000", "--seed=0"}, 0, 100000000, 0},
+      {{"--thr=2"}, std::nullopt, 100000, 2},  // unambiguous prefixes, as GNU tools take them
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    const std::string name = c.args.empty() ? "(none)" : c.args.front();
+    ASSERT_TRUE(p.ok) << name << ": " << p.error;
+    EXPECT_EQ(p.options.seed, c.seed) << name;
+    EXPECT_EQ(p.options.trials, c.trials) << name;
+    EXPECT_EQ(p.options.threads, c.threads) << name;
+  }
+}
+
+TEST(CommandLine, ValuesAndSwitches) {
+  const Parsed p =
+      parse({"--level=150", "--start", "12", "--target=17", "--nojak", "2.5", "--event=3",
+             "--stc=0", "--mvp", "10", "--pcbang=2", "--exact", "--json", "--histogram"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.given.complete());
+  EXPECT_EQ(p.options.given.level, 150);
+  EXPECT_EQ(p.options.given.stari, 12);
+  EXPECT_EQ(p.options.given.starf, 17);
+  EXPECT_EQ(p.options.given.nojak, 2.5);
+  EXPECT_EQ(p.options.given.event, 3);
+  EXPECT_EQ(p.options.stc, 0);
+  EXPECT_EQ(p.options.mvp, 10);
+  EXPECT_EQ(p.options.pcbang, 2);
+  EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
+
+  const Parsed defaults = parse({"--help", "--version"});
+  ASSERT_TRUE(defaults.ok);
+  EXPECT_TRUE(defaults.options.help && defaults.options.version);
+  EXPECT_FALSE(defaults.options.given.complete());
+  EXPECT_EQ(defaults.options.stc, 1);
+  EXPECT_EQ(defaults.options.mvp, 3);
+  EXPECT_EQ(defaults.options.pcbang, 0);
+}
+
+TEST(CommandLine, BadCommandLinesNameTheProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--seed", "abc"}, "--seed 값이 올바르지 않습니다: 'abc'"},
+      {{"--seed=-1"}, "--seed 값이 올바르지 않습니다: '-1'"},
+      {{"--seed=18446744073709551616"}, "--seed 값이 올바르지 않습니다"},
+      {{"--trials=0"}, "--trials 값이 올바르지 않습니다: '0' (1부터 100000000까지의 정수)"},
+      {{"--trials=100000001"}, "--trials 값이 올바르지 않습니다"},
+      {{"--trials=5x"}, "--trials 값이 올바르지 않습니다: '5x'"},
+      {{"--threads=0"}, "--threads 값이 올바르지 않습니다"},
+      {{"--seed"}, "옵션에 값이 필요합니다: --seed"},
+      {{"--colour"}, "알 수 없는 옵션입니다: --colour"},
+      {{"-x"}, "알 수 없는 옵션입니다: -x"},
+      {{"extra"}, "알 수 없는 인자입니다: extra"},
+      {{"--level=417"}, "--level 값이 올바르지 않습니다: '417'. 렙제는 0부터 416까지의 정수로"},
+      {{"--start=-1"}, "--start 값이 올바르지 않습니다: '-1'. 시작 별은"},
+      {{"--target", "12.5"}, "--target 값이 올바르지 않습니다: '12.5'. 목표 별은"},
+      {{"--nojak=nan"}, "--nojak 값이 올바르지 않습니다: 'nan'. 노작값은"},
+      {{"--event=4"}, "--event 값이 올바르지 않습니다: '4'. 이벤트는"},
+      {{"--stc=100"}, "--stc 값이 올바르지 않습니다: '100' (0부터 99까지의 정수)"},
+      {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
+      {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
+      {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
+       "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.ok) << c.args.front();
+    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.args.front() << " gave: " << p.error;
+  }
+}
+
+TEST(CheckDiscounts, RejectsNegativeFactorsOfTheChosenEvent) {
+  struct Case {
+    int event, mvp, pcbang;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 3, 0, true},    {0, 100, 0, true},  {0, 0, 20, true},   {0, 50, 10, true},
+      {0, 51, 10, false}, {0, 100, 1, false}, {2, 100, 1, false}, {3, 90, 3, false},
+      {1, 70, 0, true},   {1, 50, 4, true},   {1, 71, 0, false},  {1, 3, 14, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_discounts(c.event, c.mvp, c.pcbang).empty(), c.ok)
+        << "event " << c.event << " mvp " << c.mvp << " pcbang " << c.pcbang;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "app/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+struct IntCase {
+  const char* token;
+  std::optional<int> value;
+};
+
+TEST(ParseStar, AcceptsWholeNumbersFromZeroToTwentyFive) {
+  const IntCase cases[] = {{"0", 0},   {"25", 25},   {"+12", 12}, {"26", {}},
+                           {"-1", {}}, {"12.5", {}}, {"abc", {}}, {"12abc", {}},
+                           {"", {}},   {"+", {}},    {"1e1", {}}, {"99999999999", {}}};
+  for (const auto& c : cases) EXPECT_EQ(parse_star(c.token), c.value) << "'" << c.token << "'";
+}
+
+TEST(ParseLevelAndEvent, KeepTheirDomains) {
+  EXPECT_EQ(parse_level("0"), 0);
+  EXPECT_EQ(parse_level("416"), 416);
+  EXPECT_EQ(parse_level("417"), std::nullopt);
+  EXPECT_EQ(parse_level("-5"), std::nullopt);
+  EXPECT_EQ(parse_event("3"), 3);
+  EXPECT_EQ(parse_event("4"), std::nullopt);
+  EXPECT_EQ(parse_event("-1"), std::nullopt);
+}
+
+TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
+  struct Case {
+    const char* token;
+    std::optional<double> value;
+  };
+  const Case cases[] = {{"2.5", 2.5}, {"3", 3.0},   {"0", 0.0},   {"1e3", 1000.0},
+                        {"-0", 0.0},  {"-0.1", {}}, {"nan", {}},  {"inf", {}},
+                        {"abc", {}},  {"2.5x", {}}, {"1e400", {}}};
+  for (const auto& c : cases) EXPECT_EQ(parse_nojak(c.token), c.value) << "'" << c.token << "'";
+  EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
+}
+
+constexpr const char* kPrompts[] = {"렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ",
+                                    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "};
+
+TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
+  std::istringstream in("150 12\n17\n\n2.5   0\n");
+  std::ostringstream out, err;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
+  EXPECT_EQ(out.str(),
+            std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] + kPrompts[4]);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(settings.level, 150);
+  EXPECT_EQ(settings.stari, 12);
+  EXPECT_EQ(settings.starf, 17);
+  EXPECT_EQ(settings.nojak, 2.5);
+  EXPECT_EQ(settings.event, 0);
+  EXPECT_EQ(settings.stc, 1);
+  EXPECT_EQ(settings.mvp, 3);
+  EXPECT_EQ(settings.pcbang, 0);
+}
+
+TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
+  std::istringstream in("150\n12.5 99 99\n12\n17 abc\n3\n4\n2\n");
+  std::ostringstream out, err;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[1] + kPrompts[2] +
+                           kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
+  EXPECT_EQ(err.str(),
+            "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+  EXPECT_EQ(settings.stari, 12);
+  EXPECT_EQ(settings.starf, 17);
+  EXPECT_EQ(settings.nojak, 3.0);
+  EXPECT_EQ(settings.event, 2);
+}
+
+TEST(Dialogue, GivenValuesSkipTheirQuestions) {
+  std::istringstream in("13\n1.5\n");
+  std::ostringstream out, err;
+  GivenValues given;
+  given.level = 200;
+  given.stari = 10;
+  given.event = 1;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, given, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[2]) + kPrompts[3]);
+  EXPECT_EQ(settings.level, 200);
+  EXPECT_EQ(settings.stari, 10);
+  EXPECT_EQ(settings.starf, 13);
+  EXPECT_EQ(settings.nojak, 1.5);
+  EXPECT_EQ(settings.event, 1);
+}
+
+TEST(Dialogue, InputEndingEarlyFailsAtEveryQuestion) {
+  const char* inputs[] = {"", "150", "150 12", "150 12 17", "150 12 17 2.5", "150 abc"};
+  for (const char* text : inputs) {
+    std::istringstream in(text);
+    std::ostringstream out, err;
+    RunSettings settings;
+    EXPECT_FALSE(run_dialogue(in, out, err, {}, settings)) << "'" << text << "'";
+  }
+}
+
+}  // namespace

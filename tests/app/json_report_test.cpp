@@ -1,0 +1,65 @@
+#include "app/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include "support/json_reader.h"
+
+namespace {
+
+JsonRun sample_run() {
+  JsonRun run;
+  run.settings.level = 150;
+  run.settings.stari = 12;
+  run.settings.starf = 17;
+  run.settings.nojak = 2.5;
+  run.trials = 1000;
+  run.seed = 18446744073709551615ULL;
+  run.figures.mean = 10.123456789012345;
+  run.figures.destructions = 0.586;
+  run.figures.positions = {1, 2, 3, 4, 5, 6, 7};
+  run.figures.attempts = {18.68, 11.49, 4.14};
+  return run;
+}
+
+TEST(JsonReport, HasEveryKeyWithItsValue) {
+  const auto parsed = JsonReader::parse(format_json(sample_run()));
+  ASSERT_TRUE(parsed);
+  const std::vector<std::string> keys = {"level", "start",        "target",      "nojak",   "event",
+                                         "stc",   "mvp",          "pcbang",      "trials",  "seed",
+                                         "mean",  "destructions", "percentiles", "attempts"};
+  EXPECT_EQ(parsed->keys_in_order, keys);
+  EXPECT_EQ(parsed->find("level")->number, 150);
+  EXPECT_EQ(parsed->find("nojak")->number, 2.5);
+  EXPECT_EQ(parsed->find("mvp")->number, 3);
+  // Unrounded: the figure reads back as the same double.
+  EXPECT_EQ(parsed->find("mean")->number, 10.123456789012345);
+  const JsonValue* percentiles = parsed->find("percentiles");
+  ASSERT_TRUE(percentiles);
+  EXPECT_EQ(percentiles->keys_in_order,
+            (std::vector<std::string>{"1", "10", "25", "50", "75", "90", "99"}));
+  EXPECT_EQ(percentiles->find("99")->number, 7);
+  EXPECT_EQ(parsed->find("attempts")->find("13")->number, 11.49);
+  EXPECT_EQ(parsed->find("exact"), nullptr);
+}
+
+TEST(JsonReport, TheSeedIsWrittenExactly) {
+  const std::string text = format_json(sample_run());
+  EXPECT_NE(text.find("\"seed\":18446744073709551615,"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1);
+}
+
+TEST(JsonReport, ExactBlockWhenAsked) {
+  JsonRun run = sample_run();
+  run.exact = ExactBlock{10.67, 0.586, {18.676, 11.489, 4.136}, 0.0269};
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  const JsonValue* exact = parsed->find("exact");
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->find("mean")->number, 10.67);
+  EXPECT_EQ(exact->find("destructions")->number, 0.586);
+  EXPECT_EQ(exact->find("attempts")->find("14")->number, 4.136);
+  EXPECT_EQ(exact->find("standard_error")->number, 0.0269);
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// Runs the built programs as a user would: the native one and, under Wine, the
+// Windows one with piped input; the native one at a terminal too.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/json_reader.h"
+#include "process_runner.h"
+
+namespace {
+
+const std::string kPrompts =
+    "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
+    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ";
+
+std::string report_with(const char* mean, const char* destructions, const char* position) {
+  std::string p = position;
+  return std::string("\n평균값: ") + mean + "억\n평균 파괴횟수: " + destructions +
+         "\n\n상위 1%:  " + p + "억\n상위 10%: " + p + "억\n상위 25%: " + p + "억\n중앙값:   " + p +
+         "억\n하위 25%: " + p + "억\n하위 10%: " + p + "억\n하위 1%:  " + p +
+         "억\n\n12->13 시도횟수:0.00\n13->14 시도횟수:0.00\n14->15 시도횟수:0.00\n";
+}
+
+// One build of the program and how to start it.
+struct Program {
+  std::string name;
+  std::vector<std::string> command;  // the words before any arguments
+  std::vector<std::string> env;      // added to the child's environment
+  bool text_mode_output = false;     // writes "\r\n" for each line end
+  std::string unavailable;           // why it cannot run here; empty when it can
+};
+
+// Names the program in test output, in place of its bytes.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+Program native_program() { return {"native", {ENHSIM_BINARY}, {}, false, ""}; }
+
+// The Windows build runs under Wine in a prefix of its own, which the
+// wine_prefix test creates before these run.
+Program windows_program() {
+  Program p{"windows",
+            {ENHSIM_WINE, ENHSIM_WINDOWS_EXE},
+            {"WINEPREFIX=" ENHSIM_WINE_PREFIX, "WINEDEBUG=-all"},
+            true,
+            ""};
+  if (std::string(ENHSIM_WINE).empty()) {
+    p.unavailable = "Wine is not installed";
+  } else if (!std::filesystem::exists(ENHSIM_WINDOWS_EXE)) {
+    p.unavailable = "no " ENHSIM_WINDOWS_EXE "; `make windows` builds it";
+  }
+  return p;
+}
+
+std::string without_carriage_returns(std::string text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) out += text[k];
+  }
+  return out;
+}
+
+class EndToEnd : public testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    // CI sets ENHSIM_REQUIRE_WINDOWS_TESTS, so that a missing Wine or .exe
+    // fails there instead of passing unnoticed as a skip.
+    if (!GetParam().unavailable.empty()) {
+      if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << GetParam().unavailable;
+      GTEST_SKIP() << GetParam().unavailable;
+    }
+  }
+
+  // Runs the program with piped input; line ends come back as "\n".
+  ProcessResult run_enhsim(const std::string& input,
+                           const std::vector<std::string>& args = {}) const {
+    const Program& p = GetParam();
+    std::vector<std::string> command = p.command;
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessResult r = run_process(command, input, p.env);
+    if (p.text_mode_output) {
+      r.out = without_carriage_returns(r.out);
+      r.err = without_carriage_returns(r.err);
+    }
+    return r;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, testing::Values(native_program(), windows_program()),
+                         [](const testing::TestParamInfo<Program>& param) {
+                           return param.param.name;
+                         });
+
+TEST_P(EndToEnd, DeterministicRunsPrintExactBytes) {
+  struct Case {
+    const char* name;
+    const char* input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"start above target costs nothing", "150 17 12 2.5 0\n",
+       kPrompts + report_with("0.00", "0.00", "0.00")},
+      {"start equal to target, answers on lines", "150\n12\n12\n3\n1\n",
+       kPrompts + report_with("0.00", "0.00", "0.00")},
+      {"event 2 makes star 5 one certain attempt", "150 5 6 2.5 2\n",
+       kPrompts + report_with("0.01", "0.00", "0.01")},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input);
+    EXPECT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+// Pulls the figure out of each report line, in order.
+std::vector<double> figures_of(const std::string& report) {
+  std::vector<double> figures;
+  static const std::regex number(R"(([0-9]+\.[0-9]{2})(억)?\n)");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    figures.push_back(std::stod((*it)[1]));
+  }
+  return figures;
+}
+
+TEST_P(EndToEnd, TwelveToSeventeenLandsNearTheExactFigures) {
+  const ProcessResult r = run_enhsim("150 12 17 2.5 0\n");
+  ASSERT_EQ(r.exit_status, 0);
+  ASSERT_EQ(r.out.rfind(kPrompts, 0), 0u);
+  const std::string report = r.out.substr(kPrompts.size());
+  const std::regex shape(
+      "\n평균값: [0-9.]+억\n평균 파괴횟수: [0-9.]+\n\n상위 1%:  [0-9.]+억\n상위 10%: [0-9.]+억\n"
+      "상위 25%: [0-9.]+억\n중앙값:   [0-9.]+억\n하위 25%: [0-9.]+억\n하위 10%: [0-9.]+억\n"
+      "하위 1%:  [0-9.]+억\n\n12->13 시도횟수:[0-9.]+\n13->14 시도횟수:[0-9.]+\n"
+      "14->15 시도횟수:[0-9.]+\n");
+  EXPECT_TRUE(std::regex_match(report, shape)) << report;
+  const std::vector<double> f = figures_of(report);
+  ASSERT_EQ(f.size(), 12u) << report;
+  // The run is seeded from the clock; these bounds are about ten standard
+  // errors of each figure over 100,000 trials.
+  EXPECT_NEAR(f[0], 10.67, 0.25);
+  EXPECT_NEAR(f[1], 0.59, 0.03);
+  for (int k = 3; k < 9; ++k) EXPECT_LE(f[k - 1], f[k]) << "line " << k + 1;
+  EXPECT_NEAR(f[9], 18.68, 0.6);
+  EXPECT_NEAR(f[10], 11.49, 0.4);
+  EXPECT_NEAR(f[11], 4.14, 0.15);
+}
+
+TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
+  const ProcessResult r = run_enhsim("abc\n417\n150\n-1\n17\n12.5\n12\nnan\n2.5\n9\n0\n");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out,
+            "렙제 : 렙제 : 렙제 : 시작 별 : 시작 별 : 목표 별 : 목표 별 : 노작값(억)  : "
+            "노작값(억)  : 이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "
+            "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : " +
+                report_with("0.00", "0.00", "0.00"));
+  EXPECT_EQ(r.err,
+            "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
+            "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
+            "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+}
+
+TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
+  const struct {
+    const char* input;
+    const char* prompts_shown;
+  } cases[] = {
+      {"", "렙제 : "},
+      {"150 12\n", "렙제 : 시작 별 : 목표 별 : "},
+      {"150 12 17 2.5",
+       "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
+       "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input);
+    EXPECT_EQ(r.exit_status, 1) << "'" << c.input << "'";
+    EXPECT_EQ(r.out, c.prompts_shown) << "'" << c.input << "'";
+    EXPECT_EQ(r.err, "enhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\n")
+        << "'" << c.input << "'";
+  }
+}
+
+TEST_P(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
+  const ProcessResult one = run_enhsim("150 12 20 2.5 0\n", {"--seed", "77", "--threads=1"});
+  const ProcessResult two = run_enhsim("150 12 20 2.5 0\n", {"--threads", "2", "--seed=77"});
+  const ProcessResult other = run_enhsim("150 12 20 2.5 0\n", {"--seed=78"});
+  EXPECT_EQ(one.exit_status, 0);
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_NE(one.out, other.out);
+}
+
+TEST_P(EndToEnd, ASeedGivesTheSameReportAsOnTheNativeProgram) {
+  const std::vector<std::string> args = {"--seed=123", "--exact", "--histogram"};
+  const ProcessResult here = run_enhsim("150 0 21 2.5 3\n", args);
+  std::vector<std::string> native = {ENHSIM_BINARY};
+  native.insert(native.end(), args.begin(), args.end());
+  const ProcessResult reference = run_process(native, "150 0 21 2.5 3\n");
+  EXPECT_EQ(here.exit_status, 0);
+  EXPECT_EQ(here.out, reference.out);
+}
+
+TEST_P(EndToEnd, TrialsSetTheBatchSize) {
+  // One trial of one certain attempt: every position is that trial.
+  const ProcessResult r = run_enhsim("150 5 6 0 2\n", {"--trials", "1"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, kPrompts + report_with("0.01", "0.00", "0.01"));
+}
+
+TEST_P(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--seed"}, {"--trials=0"}, {"--threads", "x"}, {"stray"}};
+  for (const auto& args : cases) {
+    const ProcessResult r = run_enhsim("150 12 17 2.5 0\n", args);
+    EXPECT_EQ(r.exit_status, 2) << args.front();
+    EXPECT_EQ(r.out, "") << args.front();
+    EXPECT_EQ(r.err.rfind("enhsim: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n사용법: enhsim ["), std::string::npos) << r.err;
+  }
+}
+
+const std::vector<std::string> kOneLine = {"--level=150", "--start=12", "--target=17",
+                                           "--nojak=2.5", "--event=0"};
+
+std::vector<std::string> one_line_with(std::vector<std::string> extra) {
+  std::vector<std::string> args = kOneLine;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST_P(EndToEnd, OneLineRunsAskNothing) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=4"}));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.rfind("\n평균값: ", 0), 0u) << r.out;
+  EXPECT_EQ(figures_of(r.out).size(), 12u);
+  // Part of the values on the command line: only the others are asked.
+  const ProcessResult part = run_enhsim("17 2.5\n", {"--level=150", "--start=17", "--event=0"});
+  EXPECT_EQ(part.exit_status, 0);
+  EXPECT_EQ(part.out, "목표 별 : 노작값(억)  : " + report_with("0.00", "0.00", "0.00"));
+}
+
+TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
+  const ProcessResult text = run_enhsim("", one_line_with({"--seed=11", "--exact"}));
+  const ProcessResult json = run_enhsim("", one_line_with({"--seed=11", "--exact", "--json"}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  const auto parsed = JsonReader::parse(json.out);
+  ASSERT_TRUE(parsed) << json.out;
+  const std::vector<double> f = figures_of(text.out);
+  ASSERT_EQ(f.size(), 12u + 5u) << text.out;  // the report, then the exact block
+  const JsonValue& j = *parsed;
+  const double from_json[] = {
+      j.find("mean")->number,
+      j.find("destructions")->number,
+      j.find("percentiles")->find("1")->number,
+      j.find("percentiles")->find("10")->number,
+      j.find("percentiles")->find("25")->number,
+      j.find("percentiles")->find("50")->number,
+      j.find("percentiles")->find("75")->number,
+      j.find("percentiles")->find("90")->number,
+      j.find("percentiles")->find("99")->number,
+      j.find("attempts")->find("12")->number,
+      j.find("attempts")->find("13")->number,
+      j.find("attempts")->find("14")->number,
+      j.find("exact")->find("mean")->number,
+      j.find("exact")->find("destructions")->number,
+      j.find("exact")->find("attempts")->find("12")->number,
+      j.find("exact")->find("attempts")->find("13")->number,
+      j.find("exact")->find("attempts")->find("14")->number,
+  };
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.2f", from_json[k]);
+    EXPECT_EQ(std::stod(rounded), f[k]) << "figure " << k;
+  }
+  EXPECT_EQ(j.find("seed")->number, 11);
+  EXPECT_EQ(j.find("trials")->number, 100000);
+  // The exact mean lies within a few standard errors of the simulated one.
+  EXPECT_NEAR(j.find("mean")->number, j.find("exact")->find("mean")->number,
+              5 * j.find("exact")->find("standard_error")->number);
+}
+
+TEST_P(EndToEnd, HelpAndVersionExitZero) {
+  const ProcessResult help = run_enhsim("", {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* option :
+       {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
+        "--seed", "--trials", "--threads", "--exact", "--json", "--histogram", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+  const ProcessResult version = run_enhsim("", {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out.rfind("enhsim ", 0), 0u);
+}
+
+TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {{"--level=999"}, "", "enhsim: --level 값이 올바르지 않습니다: '999'. 렙제는"},
+      {{"--json"}, "", "enhsim: --json에는 다섯 값이 모두 옵션으로 필요합니다"},
+      // The event comes from the dialogue; only then is the discount known to be too large.
+      {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim(c.input, c.args);
+    EXPECT_EQ(r.exit_status, 2) << c.args.front();
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+}
+
+TEST_P(EndToEnd, HistogramFollowsTheReport) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
+  EXPECT_EQ(r.exit_status, 0);
+  const auto at = r.out.find("\n비용 분포(억");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(at, r.out.find("14->15 시도횟수:"));
+}
+
+// Reads from the pseudo-terminal until `needle` has appeared or time runs out.
+bool read_until(int fd, std::string& seen, const std::string& needle, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen.find(needle) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[1024];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The native program on a pseudo-terminal of its own, as at a console.
+class EndToEndAtATerminal : public testing::Test {
+ protected:
+  void start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // Types the five answers once the first prompt shows, then waits for the report.
+  void answer_until_report(const std::string& answers) {
+    ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+    ASSERT_EQ(write(master_, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
+  }
+
+  // Polls for the exit for up to timeout_ms; true when the program has ended.
+  bool exited_within(int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 25) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = 0;
+  std::string seen_;
+};
+
+TEST_F(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
+  start();
+  answer_until_report("150 17 12 2.5 0\n");
+  // The line end after the last answer must not end the wait.
+  EXPECT_FALSE(exited_within(500)) << "exited without a key";
+
+  // A key pressed before the wait began is dropped; press again until it ends.
+  bool done = false;
+  for (int tries = 0; tries < 20 && !done; ++tries) {
+    ASSERT_EQ(write(master_, "x", 1), 1);
+    done = exited_within(500);
+  }
+  ASSERT_TRUE(done) << "still waiting after key presses";
+  EXPECT_TRUE(WIFEXITED(status_));
+  EXPECT_EQ(WEXITSTATUS(status_), 0);
+  // The key is read without echo.
+  std::string rest;
+  read_until(master_, rest, "\x01", 200);
+  EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
+}
+
+TEST_F(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
+  start();
+  const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  answer_until_report("150 17 12 2.5 0\n");
+
+  // Wait until the key wait has switched the terminal to single keys.
+  termios modes{};
+  for (int k = 0; k < 200; ++k) {
+    ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+    if (!(modes.c_lflag & ICANON)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(modes.c_lflag & ICANON) << "the wait never began";
+  kill(pid_, SIGTERM);
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM);
+  ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  close(terminal);
+}
+
+TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
+  start({"--level=150", "--start=17", "--target=12", "--nojak=1", "--event=0"});
+  EXPECT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
+  ASSERT_TRUE(exited_within(5000)) << "waited for a key";
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  EXPECT_EQ(seen_.find("렙제"), std::string::npos);
+}
+
+}  // namespace

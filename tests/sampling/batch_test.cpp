@@ -1,0 +1,91 @@
+#include "sampling/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "model/run_tables.h"
+#include "support/statistics.h"
+
+namespace {
+
+struct BatchOutcome {
+  std::vector<double> velt;
+  Counters counters;
+};
+
+BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, int starf = 18,
+                      EngineKind engine = EngineKind::kDirect) {
+  RunSettings settings;
+  settings.level = 150;
+  settings.stari = 12;
+  settings.starf = starf;
+  const Tables tables = make_tables(settings);
+  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
+  BatchOutcome out;
+  out.velt.assign(trials, -1.0);
+  run_batch(settings, tables, table, BatchPlan{seed, threads, engine}, out.velt, out.counters);
+  return out;
+}
+
+void expect_same(const BatchOutcome& a, const BatchOutcome& b, const char* what) {
+  EXPECT_EQ(a.velt, b.velt) << what;
+  EXPECT_EQ(a.counters.attempts, b.counters.attempts) << what;
+  EXPECT_EQ(a.counters.brk, b.counters.brk) << what;
+  EXPECT_EQ(a.counters.s12, b.counters.s12) << what;
+  EXPECT_EQ(a.counters.s13, b.counters.s13) << what;
+  EXPECT_EQ(a.counters.s14, b.counters.s14) << what;
+}
+
+TEST(Batch, SameSeedGivesTheSameFiguresForAnyThreadCount) {
+  // Not a multiple of the block size, so the last block is short.
+  const std::size_t trials = 5 * kBlockTrials + 17;
+  const BatchOutcome one = run_with(42, 1, trials);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    expect_same(one, run_with(42, threads, trials), "threads");
+  }
+  for (double v : one.velt) EXPECT_GT(v, 0.0);
+}
+
+TEST(Batch, SamplerBatchesAreReproducibleToo) {
+  const std::size_t trials = 3 * kBlockTrials + 5;
+  expect_same(run_with(5, 1, trials, 25, EngineKind::kPathSampler),
+              run_with(5, 2, trials, 25, EngineKind::kPathSampler), "path sampler");
+}
+
+TEST(Batch, BothEnginesGiveTheSameCostDistribution) {
+  constexpr std::size_t kTrials = 20000;
+  const BatchOutcome direct = run_with(1, 2, kTrials, 22, EngineKind::kDirect);
+  const BatchOutcome sampled = run_with(2, 2, kTrials, 22, EngineKind::kPathSampler);
+  EXPECT_LT(ks_statistic(direct.velt, sampled.velt), ks_critical(0.001, kTrials, kTrials));
+}
+
+TEST(Batch, OtherSeedGivesOtherFigures) {
+  const BatchOutcome a = run_with(1, 2, 2000);
+  const BatchOutcome b = run_with(2, 2, 2000);
+  EXPECT_NE(a.velt, b.velt);
+}
+
+TEST(Batch, FewerTrialsThanOneBlock) {
+  for (std::size_t trials : {1u, 2u, 1000u}) {
+    const BatchOutcome out = run_with(9, 4, trials);
+    EXPECT_TRUE(std::all_of(out.velt.begin(), out.velt.end(), [](double v) { return v > 0; }))
+        << trials << " trials";
+  }
+}
+
+TEST(BlockRng, StreamsDifferAcrossSeedsAndBlocks) {
+  std::set<std::uint64_t> firsts;
+  int pairs = 0;
+  for (std::uint64_t seed = 0; seed < 20; ++seed) {
+    for (std::uint64_t block = 0; block < 20; ++block) {
+      firsts.insert(block_rng(seed, block).next());
+      ++pairs;
+    }
+  }
+  EXPECT_EQ(firsts.size(), static_cast<std::size_t>(pairs));
+}
+
+}  // namespace

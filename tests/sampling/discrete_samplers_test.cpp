@@ -1,0 +1,307 @@
+#include "sampling/discrete_samplers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDraws = 200000;
+
+// Running sums for the sample mean and variance and the standard errors of
+// both, the latter from the sample's fourth central moment.
+class SampleMoments {
+ public:
+  void add(double x) { values_.push_back(x); }
+  double mean() const {
+    double s = 0.0;
+    for (double x : values_) s += x;
+    return s / static_cast<double>(values_.size());
+  }
+  double central(int power) const {
+    const double m = mean();
+    double s = 0.0;
+    for (double x : values_) s += std::pow(x - m, power);
+    return s / static_cast<double>(values_.size());
+  }
+  double variance() const {
+    const double n = static_cast<double>(values_.size());
+    return central(2) * n / (n - 1.0);
+  }
+  double mean_error() const { return std::sqrt(variance() / static_cast<double>(values_.size())); }
+  double variance_error() const {
+    const double m2 = central(2);
+    return std::sqrt((central(4) - m2 * m2) / static_cast<double>(values_.size()));
+  }
+
+ private:
+  std::vector<double> values_;
+};
+
+// Checks the sample against the theoretical mean and variance within five
+// standard errors; a distribution with no spread must be hit exactly.
+void expect_moments(const std::string& name, const std::function<double()>& draw, double mean,
+                    double variance) {
+  SampleMoments moments;
+  for (int i = 0; i < kDraws; ++i) moments.add(draw());
+  if (variance == 0.0) {
+    EXPECT_EQ(moments.mean(), mean) << name;
+    EXPECT_EQ(moments.variance(), 0.0) << name;
+    return;
+  }
+  EXPECT_NEAR(moments.mean(), mean, 5 * std::sqrt(variance / kDraws)) << name;
+  EXPECT_NEAR(moments.variance(), variance, 5 * moments.variance_error()) << name;
+}
+
+// Upper critical value of chi-square with df degrees of freedom at alpha =
+// 0.001 (Wilson and Hilferty's cube-root normal approximation).
+double chi_square_critical(int df) {
+  const double z = 3.090;
+  const double h = 2.0 / (9.0 * df);
+  return df * std::pow(1.0 - h + z * std::sqrt(h), 3.0);
+}
+
+// Pearson's goodness of fit of kDraws draws to pmf over lo..hi, in bins of
+// consecutive values holding at least 20 expected draws each; everything
+// below lo and above hi is pooled into the first and last bin.
+void expect_fits(const std::string& name, const std::function<std::int64_t()>& draw,
+                 const std::function<double(std::int64_t)>& pmf, std::int64_t lo, std::int64_t hi) {
+  std::vector<std::int64_t> bin_start;
+  std::vector<double> expected;
+  double in_range = 0.0;
+  double acc = 0.0;
+  std::int64_t start = lo;
+  for (std::int64_t k = lo; k <= hi; ++k) {
+    const double e = pmf(k) * kDraws;
+    acc += e;
+    in_range += e;
+    if (acc >= 20.0 || k == hi) {
+      bin_start.push_back(start);
+      expected.push_back(acc);
+      acc = 0.0;
+      start = k + 1;
+    }
+  }
+  // Whatever the range misses sits in the tails; lump it into the end bins.
+  expected.front() += (kDraws - in_range) / 2;
+  expected.back() += (kDraws - in_range) / 2;
+  std::vector<double> observed(expected.size(), 0.0);
+  for (int i = 0; i < kDraws; ++i) {
+    const std::int64_t k = draw();
+    const auto after = std::upper_bound(bin_start.begin() + 1, bin_start.end(), k);
+    observed[static_cast<std::size_t>(after - bin_start.begin()) - 1] += 1.0;
+  }
+  double chi2 = 0.0;
+  for (std::size_t b = 0; b < expected.size(); ++b) {
+    chi2 += (observed[b] - expected[b]) * (observed[b] - expected[b]) / expected[b];
+  }
+  const int df = static_cast<int>(expected.size()) - 1;
+  EXPECT_LT(chi2, chi_square_critical(df)) << name << " (" << df << " degrees of freedom)";
+}
+
+double binomial_pmf(std::int64_t n, double p, std::int64_t k) {
+  const double nd = static_cast<double>(n);
+  const double kd = static_cast<double>(k);
+  return std::exp(std::lgamma(nd + 1) - std::lgamma(kd + 1) - std::lgamma(nd - kd + 1) +
+                  kd * std::log(p) + (nd - kd) * std::log1p(-p));
+}
+
+double negative_binomial_pmf(std::int64_t r, double p, std::int64_t k) {
+  const double rd = static_cast<double>(r);
+  const double kd = static_cast<double>(k);
+  return std::exp(std::lgamma(rd + kd) - std::lgamma(kd + 1) - std::lgamma(rd) + rd * std::log(p) +
+                  kd * std::log1p(-p));
+}
+
+double poisson_pmf(double mu, std::int64_t k) {
+  const double kd = static_cast<double>(k);
+  return std::exp(-mu + kd * std::log(mu) - std::lgamma(kd + 1));
+}
+
+TEST(Binomial, MeanAndVarianceMatchTheoryOnEveryBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t n;
+    double success, failure;
+  };
+  const Case cases[] = {
+      {"n = 0", 0, 0.3, 0.7},
+      {"p = 0", 1000, 0.0, 1.0},
+      {"p = 1", 1000, 1.0, 0.0},
+      {"n = 1", 1, 0.3, 0.7},
+      {"inversion, small n", 20, 0.2, 0.8},
+      {"inversion just below n p = 10", 100, 0.099, 0.901},
+      {"inversion, huge n", 1000000000, 3e-9, 1 - 3e-9},
+      {"rejection at n p = 10", 20, 0.5, 0.5},
+      {"rejection, moderate n", 1000, 0.3, 0.7},
+      {"rejection, huge n", 1000000000, 0.4, 0.6},
+      {"p > 1/2 by symmetry, inversion", 50, 0.9, 0.1},
+      {"p > 1/2 by symmetry, rejection", 1000000, 0.75, 0.25},
+      {"p within 1e-7 of 1", 100000000, 1 - 1e-7, 1e-7},
+  };
+  Rng rng(101);
+  for (const Case& c : cases) {
+    const BinomialParams params = binomial_params(c.success, c.failure);
+    const double n = static_cast<double>(c.n);
+    expect_moments(
+        c.name, [&] { return static_cast<double>(binomial(rng, c.n, params)); }, n * c.success,
+        n * c.success * c.failure);
+  }
+}
+
+TEST(Binomial, StaysWithinZeroToN) {
+  Rng rng(102);
+  for (const std::int64_t n : {2, 15, 40, 1000}) {
+    for (const double p : {0.01, 0.3, 0.5, 0.97}) {
+      for (int i = 0; i < 20000; ++i) {
+        const std::int64_t k = binomial(rng, n, p);
+        ASSERT_GE(k, 0) << n << " " << p;
+        ASSERT_LE(k, n) << n << " " << p;
+      }
+    }
+  }
+}
+
+TEST(Binomial, FollowsThePmfOnEveryBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t n;
+    double p;
+  };
+  const Case cases[] = {
+      {"inversion", 30, 0.2},
+      {"rejection", 100, 0.3},
+      {"rejection by symmetry", 100, 0.8},
+      {"rejection, large n", 10000000, 0.3},
+  };
+  Rng rng(103);
+  for (const Case& c : cases) {
+    const double sd = std::sqrt(static_cast<double>(c.n) * c.p * (1 - c.p));
+    const double mean = static_cast<double>(c.n) * c.p;
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, mean - 6 * sd));
+    const auto hi = static_cast<std::int64_t>(std::min(static_cast<double>(c.n), mean + 6 * sd));
+    expect_fits(
+        c.name, [&] { return binomial(rng, c.n, c.p); },
+        [&](std::int64_t k) { return binomial_pmf(c.n, c.p, k); }, lo, hi);
+  }
+}
+
+TEST(NegativeBinomial, MeanAndVarianceMatchTheoryOnEveryBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t r;
+    double success, failure;
+  };
+  const Case cases[] = {
+      {"r = 0", 0, 0.3, 0.7},
+      {"p = 1", 1000, 1.0, 0.0},
+      {"geometric", 1, 0.3, 0.7},
+      {"geometric with a tiny success chance", 1, 1e-6, 1 - 1e-6},
+      {"inversion, small r", 3, 0.5, 0.5},
+      {"inversion, large r and p near 1", 1000000, 1 - 1e-6, 1e-6},
+      {"sum of geometrics", 3, 0.05, 0.95},
+      {"gamma and Poisson", 1000, 0.5, 0.5},
+      {"gamma and Poisson, huge r", 10000000, 0.3, 0.7},
+      {"gamma and Poisson, tiny p", 10000, 1e-4, 1 - 1e-4},
+  };
+  Rng rng(201);
+  for (const Case& c : cases) {
+    const NegativeBinomialParams params = negative_binomial_params(c.success, c.failure);
+    const double r = static_cast<double>(c.r);
+    expect_moments(
+        c.name, [&] { return static_cast<double>(negative_binomial(rng, c.r, params)); },
+        r * c.failure / c.success, r * c.failure / (c.success * c.success));
+  }
+}
+
+TEST(NegativeBinomial, FollowsThePmfOnEveryBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t r;
+    double p;
+  };
+  const Case cases[] = {
+      {"geometric", 1, 0.2},
+      {"inversion", 6, 0.6},
+      {"sum of geometrics", 3, 0.1},
+      {"gamma and Poisson", 20, 0.4},
+      {"gamma and Poisson, large mean", 1000, 0.01},
+  };
+  Rng rng(202);
+  for (const Case& c : cases) {
+    const double mean = static_cast<double>(c.r) * (1 - c.p) / c.p;
+    const double sd = std::sqrt(mean / c.p);
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, mean - 6 * sd));
+    const auto hi = static_cast<std::int64_t>(mean + 8 * sd);
+    expect_fits(
+        c.name, [&] { return negative_binomial(rng, c.r, c.p); },
+        [&](std::int64_t k) { return negative_binomial_pmf(c.r, c.p, k); }, lo, hi);
+  }
+}
+
+TEST(Poisson, MeanVarianceAndPmfMatchTheory) {
+  Rng rng(301);
+  for (const double mu : {0.0, 0.5, 9.9, 10.0, 1000.0, 1e9}) {
+    expect_moments(
+        "mean " + std::to_string(mu), [&] { return static_cast<double>(poisson(rng, mu)); }, mu,
+        mu);
+  }
+  for (const double mu : {4.0, 30.0, 1e6}) {
+    const double sd = std::sqrt(mu);
+    expect_fits(
+        "pmf at mean " + std::to_string(mu), [&] { return poisson(rng, mu); },
+        [&](std::int64_t k) { return poisson_pmf(mu, k); },
+        static_cast<std::int64_t>(std::max(0.0, mu - 6 * sd)),
+        static_cast<std::int64_t>(mu + 7 * sd));
+  }
+}
+
+TEST(Gamma, MeanAndVarianceEqualTheShape) {
+  Rng rng(401);
+  for (const double shape : {1.0, 2.5, 40.0, 1e8}) {
+    expect_moments(
+        "shape " + std::to_string(shape), [&] { return gamma_variate(rng, shape); }, shape, shape);
+  }
+}
+
+TEST(StandardNormal, HasZeroMeanAndUnitVariance) {
+  Rng rng(501);
+  expect_moments(
+      "normal", [&] { return standard_normal(rng); }, 0.0, 1.0);
+}
+
+TEST(LogFactorialDifference, MatchesDirectSumsOfLogarithms) {
+  struct Case {
+    std::int64_t a, b;
+  };
+  const Case cases[] = {{5, 3},
+                        {300, 10},
+                        {10, 300},
+                        {1000, 999},
+                        {100000, 99000},
+                        {1000000007, 1000000000},
+                        {4000000000000, 4000000000003}};
+  for (const Case& c : cases) {
+    // log(a! / b!) = +- the sum of log i between them; kept short enough to sum.
+    long double direct = 0.0L;
+    if (c.b < 300 || c.a < 300) {
+      direct = std::lgamma(static_cast<long double>(c.a) + 1) -
+               std::lgamma(static_cast<long double>(c.b) + 1);
+    } else {
+      const std::int64_t lo = std::min(c.a, c.b);
+      const std::int64_t hi = std::max(c.a, c.b);
+      for (std::int64_t i = lo + 1; i <= hi; ++i) direct += std::log(static_cast<long double>(i));
+      if (c.a < c.b) direct = -direct;
+    }
+    const double tolerance = 1e-12 * std::max(1.0L, std::abs(direct));
+    EXPECT_NEAR(log_factorial_difference(c.a, c.b), static_cast<double>(direct), tolerance)
+        << c.a << "! / " << c.b << "!";
+  }
+}
+
+}  // namespace
