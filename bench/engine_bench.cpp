@@ -4,10 +4,9 @@
 
 #include <vector>
 
+#include "model/run_model.h"
 #include "sampling/batch.h"
 #include "sampling/direct_engine.h"
-#include "model/run_tables.h"
-#include "model/markov_chain.h"
 
 namespace {
 
@@ -20,46 +19,41 @@ RunSettings settings_to(int starf) {
 }
 
 void BM_DirectAttempts(benchmark::State& state) {
-  const RunSettings settings = settings_to(17);
-  const Tables tables = make_tables(settings);
-  const DirectEngine engine(derive_transitions(tables, settings.stc, settings.event), tables,
-                            settings.stari, settings.starf);
-  std::vector<double> velt(1000);
+  const RunModel model = build_run_model(settings_to(17));
+  const DirectEngine engine(model.transitions, model.tables, model.settings.stari,
+                            model.settings.starf);
+  std::vector<TrialRecord> velt(1000);
   Rng rng(1);
-  Counters counters;
+  Tally tally;
   for (auto _ : state) {
-    engine.run(rng, velt, counters);
+    engine.run(rng, velt, tally);
     benchmark::DoNotOptimize(velt.data());
   }
   state.counters["ns_per_attempt"] =
-      benchmark::Counter(static_cast<double>(counters.attempts),
+      benchmark::Counter(static_cast<double>(tally.total_attempts()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DirectAttempts);
 
+// The whole model of a run: tables, transitions, the chain eliminated once
+// and its exact figures.
 void BM_ExactSolve(benchmark::State& state) {
   const RunSettings settings = settings_to(static_cast<int>(state.range(0)));
-  const Tables tables = make_tables(settings);
-  for (auto _ : state) {
-    const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
-    benchmark::DoNotOptimize(solve_exact(table, tables, settings.stari, settings.starf));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(build_run_model(settings));
 }
 BENCHMARK(BM_ExactSolve)->Arg(17)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 // A whole 100,000-trial batch at level 150 from star 12, on one thread and
 // on two. Args: target star, engine (0 direct, 1 path sampler), threads.
 void BM_Batch(benchmark::State& state) {
-  const RunSettings settings = settings_to(static_cast<int>(state.range(0)));
-  const Tables tables = make_tables(settings);
-  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
+  const RunModel model = build_run_model(settings_to(static_cast<int>(state.range(0))));
   const BatchPlan plan{1, static_cast<unsigned>(state.range(2)),
                        state.range(1) == 0 ? EngineKind::kDirect : EngineKind::kPathSampler};
-  std::vector<double> velt(TRIALS);
+  std::vector<TrialRecord> velt(TRIALS);
   for (auto _ : state) {
-    Counters counters;
-    run_batch(settings, tables, table, plan, velt, counters);
-    benchmark::DoNotOptimize(counters);
+    Tally tally;
+    run_batch(model, plan, velt, tally);
+    benchmark::DoNotOptimize(tally);
   }
   state.counters["per_trial"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "model/run_tables.h"
-#include "model/attempt_rule.h"
+#include "sampling/reference_trial.h"
 
 namespace {
 
@@ -14,18 +14,17 @@ void BM_LiteralAttempts(benchmark::State& state) {
   settings.level = 150;
   settings.stari = 12;
   settings.starf = 17;
-  const Tables tables = make_tables(settings);
+  const RunTables tables = make_tables(settings);
   std::srand(1);
   auto draw = [] { return std::rand() % 100; };
-  Counters counters;
+  Tally tally;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(run_trial(settings, tables, counters, draw));
+    benchmark::DoNotOptimize(run_reference_trial(settings, tables, tally, draw));
   }
-  state.counters["attempts"] =
-      benchmark::Counter(static_cast<double>(counters.attempts), benchmark::Counter::kIsRate);
+  const auto attempts = static_cast<double>(tally.total_attempts());
+  state.counters["attempts"] = benchmark::Counter(attempts, benchmark::Counter::kIsRate);
   state.counters["ns_per_attempt"] =
-      benchmark::Counter(static_cast<double>(counters.attempts),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(attempts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LiteralAttempts);
 

@@ -2,8 +2,13 @@
 
 #include <getopt.h>
 
+#include <cassert>
 #include <charconv>
 #include <string_view>
+
+#include "model/events.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
 
 namespace {
 
@@ -62,7 +67,7 @@ std::string range_error(const char* name, std::string_view value, std::uint64_t 
 
 // The five dialogue values take the dialogue's own checks and messages.
 template <class Value, class Parse>
-bool take_value(const char* name, const char* text, Parse parse, const char* rejection,
+bool take_value(const char* name, const char* text, Parse parse, const std::string& rejection,
                 std::optional<Value>& target, std::string& error) {
   if (auto value = parse(text)) {
     target = *value;
@@ -108,19 +113,19 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
         ok = take_number("threads", optarg, 1, kMaxThreads, options.threads, error);
         break;
       case kLevel:
-        ok = take_value("level", optarg, parse_level, kLevelRejection, options.given.level, error);
+        ok = take_value("level", optarg, parse_level, level_rejection(), options.given.level, error);
         break;
       case kStart:
-        ok = take_value("start", optarg, parse_star, kStartRejection, options.given.stari, error);
+        ok = take_value("start", optarg, parse_star, start_rejection(), options.given.stari, error);
         break;
       case kTarget:
-        ok = take_value("target", optarg, parse_star, kTargetRejection, options.given.starf, error);
+        ok = take_value("target", optarg, parse_star, target_rejection(), options.given.starf, error);
         break;
       case kNojak:
-        ok = take_value("nojak", optarg, parse_nojak, kNojakRejection, options.given.nojak, error);
+        ok = take_value("nojak", optarg, parse_nojak, nojak_rejection(), options.given.nojak, error);
         break;
       case kEvent:
-        ok = take_value("event", optarg, parse_event, kEventRejection, options.given.event, error);
+        ok = take_value("event", optarg, parse_event, event_rejection(), options.given.event, error);
         break;
       case kStc:
         ok = take_number("stc", optarg, 0, kMaxStc, options.stc, error);
@@ -169,13 +174,16 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
 }
 
 std::string check_discounts(int event, int mvp, int pcbang) {
-  // In hundredths, so that a factor of exactly zero is not lost to rounding.
-  const int base = 100 - mvp - 5 * pcbang;
-  if (base < 0) {
+  assert(event >= 0 && event <= kMaxEvent);
+  const PriceBand no_event_discount{STAR_SLOTS - 1, true, 0};
+  if (band_percent(no_event_discount, mvp, pcbang) < 0) {
     return "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다.";
   }
-  if (event == 1 && base - 30 < 0) {
-    return "이벤트 1의 30% 할인까지 합하면 할인이 100%를 넘습니다: --mvp나 --pcbang을 줄이세요.";
+  for (const PriceBand& band : event_rule(event).bands) {
+    if (band_percent(band, mvp, pcbang) < 0) {
+      return "이벤트 " + std::to_string(event) + "의 " + std::to_string(band.percent_off) +
+             "% 할인까지 합하면 할인이 100%를 넘습니다: --mvp나 --pcbang을 줄이세요.";
+    }
   }
   return {};
 }
@@ -186,6 +194,19 @@ std::string usage_line() {
          "[--histogram] [--help] [--version]";
 }
 
+namespace {
+
+// "이벤트 0: 없음, 1: 30%할인, ...", from the event definitions.
+std::string event_list() {
+  std::string list = "이벤트";
+  for (int e = 0; e < kEventCount; ++e) {
+    list += (e > 0 ? ", " : " ") + std::to_string(e) + ": " + kEvents[e].label;
+  }
+  return list;
+}
+
+}  // namespace
+
 std::string help_text() {
   return usage_line() +
          "\n\n"
@@ -193,16 +214,20 @@ std::string help_text() {
          "노작값,\n"
          "이벤트)을 옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
          "키 입력도 기다리지 않습니다.\n\n"
-         "  --level L      렙제, 0부터 416까지 (기본: 질문)\n"
-         "  --start S      시작 별, 0부터 25까지 (기본: 질문)\n"
-         "  --target T     목표 별, 0부터 25까지 (기본: 질문)\n"
+         "  --level L      렙제, 0부터 " + std::to_string(kMaxLevel) + "까지 (기본: 질문)\n"
+         "  --start S      시작 별, 0부터 " + std::to_string(kTopStar) + "까지 (기본: 질문)\n"
+         "  --target T     목표 별, 0부터 " + std::to_string(kTopStar) + "까지 (기본: 질문)\n"
          "  --nojak V      노작값(억), 0 이상 (기본: 질문)\n"
-         "  --event E      이벤트 0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1 (기본: 질문)\n"
-         "  --stc N        성공 확률에 더하는 %p, 0부터 99까지 (기본: 1)\n"
-         "  --mvp N        16성까지의 할인 %, 0부터 100까지 (기본: 3)\n"
-         "  --pcbang N     추가 할인, 5% 단위, 0부터 20까지 (기본: 0)\n"
+         "  --event E      " + event_list() + " (기본: 질문)\n"
+         "  --stc N        성공 확률에 더하는 %p, 0부터 " + std::to_string(kMaxStc) + "까지 (기본: " +
+         std::to_string(kDefaultStc) + ")\n"
+         "  --mvp N        " + std::to_string(kLastDiscountedStar) + "성까지의 할인 %, 0부터 " +
+         std::to_string(kMaxMvp) + "까지 (기본: " + std::to_string(kDefaultMvp) + ")\n"
+         "  --pcbang N     추가 할인, 5% 단위, 0부터 " + std::to_string(kMaxPcbang) +
+         "까지 (기본: " + std::to_string(kDefaultPcbang) + ")\n"
          "  --seed N       난수 시드 (기본: 현재 시각)\n"
-         "  --trials N     시뮬레이션 횟수, 1부터 100000000까지 (기본: 100000)\n"
+         "  --trials N     시뮬레이션 횟수, 1부터 " + std::to_string(kMaxTrials) + "까지 (기본: " +
+         std::to_string(TRIALS) + ")\n"
          "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
          "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
          "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"

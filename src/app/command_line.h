@@ -20,9 +20,9 @@ struct CommandLine {
   std::optional<std::uint64_t> seed;  // unset: from the clock
   std::size_t trials = TRIALS;
   unsigned threads = 0;  // 0: every hardware thread
-  int stc = 1;
-  int mvp = 3;
-  int pcbang = 0;
+  int stc = kDefaultStc;
+  int mvp = kDefaultMvp;
+  int pcbang = kDefaultPcbang;
   bool exact = false;
   bool json = false;
   bool histogram = false;
@@ -34,9 +34,10 @@ struct CommandLine {
 // error to a Korean message naming the problem.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
-// Checks what can only be checked once all values are known: the discount
-// factors of the chosen event must not be negative. Returns a Korean message
-// when they are, empty otherwise.
+// Checks what can only be checked once all values are known: no price band
+// of the chosen event may get a negative factor from the discounts (see the
+// event definitions). Returns a Korean message when one does, empty
+// otherwise. Requires 0 <= event <= kMaxEvent.
 std::string check_discounts(int event, int mvp, int pcbang);
 
 // One line showing every option, in Korean.

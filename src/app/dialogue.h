@@ -6,16 +6,20 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "model/settings.h"
 
+// The question for the event: every event's number and label.
+std::string event_prompt();
+
 // What each question accepts, as told to the user after a rejected value.
-inline constexpr const char* kLevelRejection = "렙제는 0부터 416까지의 정수로 입력하세요.";
-inline constexpr const char* kStartRejection = "시작 별은 0부터 25까지의 정수로 입력하세요.";
-inline constexpr const char* kTargetRejection = "목표 별은 0부터 25까지의 정수로 입력하세요.";
-inline constexpr const char* kNojakRejection = "노작값은 0 이상의 숫자(억 단위)로 입력하세요.";
-inline constexpr const char* kEventRejection = "이벤트는 0, 1, 2, 3 중 하나로 입력하세요.";
+std::string level_rejection();
+std::string start_rejection();
+std::string target_rejection();
+std::string nojak_rejection();
+std::string event_rejection();
 
 // Values given before the dialogue starts; their questions are not asked.
 struct GivenValues {

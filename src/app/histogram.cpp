@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <cassert>
+
 #include "app/report.h"
+#include "model/settings.h"
 
 namespace {
 
-constexpr double kEok = 1e8;
 // Columns taken by a line before its bar: "%9.2f ~ %9.2f억 %6.2f% " with
 // the 억 two columns wide.
 constexpr int kLabelColumns = 9 + 3 + 9 + 2 + 1 + 7 + 1;
@@ -15,20 +17,22 @@ constexpr int kMinBar = 1;  // narrower terminals wrap; the figures stay readabl
 
 }  // namespace
 
-Histogram make_histogram(std::span<const double> sorted_costs) {
+Histogram make_histogram(std::span<const TrialRecord> velt) {
+  assert(!velt.empty());
   Histogram h;
-  h.total = sorted_costs.size();
-  const double low = sorted_costs.front();
-  const double high = sorted_costs[position_index(sorted_costs.size(), 99)];
+  h.total = velt.size();
+  const double low = velt.front().cost;
+  const double high = velt[position_index(velt.size(), 99)].cost;
   const double width = (high - low) / kHistogramBins;
   h.bins.resize(kHistogramBins + 1);
   for (int k = 0; k < kHistogramBins; ++k) {
-    h.bins[k].low = (low + k * width) / kEok;
-    h.bins[k].high = (k + 1 == kHistogramBins ? high : low + (k + 1) * width) / kEok;
+    h.bins[k].low = low + k * width;
+    h.bins[k].high = k + 1 == kHistogramBins ? high : low + (k + 1) * width;
   }
-  h.bins.back().low = high / kEok;
-  h.bins.back().high = sorted_costs.back() / kEok;
-  for (double cost : sorted_costs) {
+  h.bins.back().low = high;
+  h.bins.back().high = velt.back().cost;
+  for (const TrialRecord& record : velt) {
+    const double cost = record.cost;
     std::size_t k = kHistogramBins;  // the rest, above the 99th percentile
     if (cost <= high) {
       k = width > 0 ? static_cast<std::size_t>((cost - low) / width) : 0;
@@ -49,9 +53,10 @@ std::string format_histogram(const Histogram& histogram, int width) {
     const HistogramBin& bin = histogram.bins[k];
     const double share = 100.0 * static_cast<double>(bin.count) / histogram.total;
     if (k + 1 < histogram.bins.size()) {
-      std::snprintf(line, sizeof line, "%9.2f ~ %9.2f억 %6.2f%% ", bin.low, bin.high, share);
+      std::snprintf(line, sizeof line, "%9.2f ~ %9.2f억 %6.2f%% ", bin.low / kEok,
+                    bin.high / kEok, share);
     } else {
-      std::snprintf(line, sizeof line, "%9.2f억 초과        %6.2f%% ", bin.low, share);
+      std::snprintf(line, sizeof line, "%9.2f억 초과        %6.2f%% ", bin.low / kEok, share);
     }
     out += line;
     const auto bar = static_cast<std::size_t>(static_cast<double>(bar_room) * bin.count / largest);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "sampling/tally.h"
+
 inline constexpr int kHistogramBins = 20;
 
 struct HistogramBin {
-  double low = 0.0;   // in 억
-  double high = 0.0;  // in 억; the rest bin runs from low upward
+  double low = 0.0;   // currency units
+  double high = 0.0;  // currency units; the rest bin runs from low upward
   std::size_t count = 0;
 };
 
@@ -20,8 +22,8 @@ struct Histogram {
   std::size_t total = 0;
 };
 
-// Requires sorted costs (currency units), ascending and non-empty.
-Histogram make_histogram(std::span<const double> sorted_costs);
+// Requires velt non-empty and sorted by cost.
+Histogram make_histogram(std::span<const TrialRecord> velt);
 
 // One line per bin: range, share of trials and a bar; lines fit in width columns.
 std::string format_histogram(const Histogram& histogram, int width);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/settings.h"
+
 namespace {
 
 // Shortest text that reads back as the same double; the figures are finite.
@@ -19,11 +21,14 @@ void field(std::string& out, const char* key, const std::string& value) {
   out += value;
 }
 
-std::string attempts_object(const std::array<double, 3>& attempts) {
+// Amounts travel in currency units; the JSON gives them in 억.
+std::string amount(double units) { return number(units / kEok); }
+
+std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
   std::string out = "{";
-  field(out, "12", number(attempts[0]));
-  field(out, "13", number(attempts[1]));
-  field(out, "14", number(attempts[2]));
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    field(out, std::to_string(kReportedStars[k]).c_str(), number(attempts[k]));
+  }
   return out + "}";
 }
 
@@ -42,21 +47,21 @@ std::string format_json(const JsonRun& run) {
   field(out, "pcbang", std::to_string(s.pcbang));
   field(out, "trials", std::to_string(run.trials));
   field(out, "seed", std::to_string(run.seed));
-  field(out, "mean", number(run.figures.mean));
+  field(out, "mean", amount(run.figures.mean));
   field(out, "destructions", number(run.figures.destructions));
   std::string percentiles = "{";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     field(percentiles, std::to_string(kReportPercentiles[k]).c_str(),
-          number(run.figures.positions[k]));
+          amount(run.figures.positions[k]));
   }
   field(out, "percentiles", percentiles + "}");
   field(out, "attempts", attempts_object(run.figures.attempts));
   if (run.exact) {
     std::string exact = "{";
-    field(exact, "mean", number(run.exact->mean));
+    field(exact, "mean", amount(run.exact->mean));
     field(exact, "destructions", number(run.exact->destructions));
     field(exact, "attempts", attempts_object(run.exact->attempts));
-    field(exact, "standard_error", number(run.exact->standard_error));
+    field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
   return out + "}\n";

@@ -9,32 +9,32 @@
 #include <thread>
 #include <vector>
 
-#include "sampling/batch.h"
 #include "app/command_line.h"
 #include "app/dialogue.h"
-#include "model/run_tables.h"
 #include "app/exit_status.h"
 #include "app/histogram.h"
 #include "app/json_report.h"
-#include "model/markov_chain.h"
-#include "platform/platform.h"
 #include "app/progress.h"
 #include "app/report.h"
+#include "model/run_model.h"
+#include "platform/platform.h"
+#include "sampling/batch.h"
 
 namespace {
 
-constexpr double kEok = 1e8;
 constexpr double kProgressAfterSeconds = 1.0;
 constexpr int kDefaultColumns = 80;
 
-ExactBlock exact_block(const ExactFigures& f, const TransitionTable& table, const Tables& tables,
-                       const RunSettings& settings, std::size_t trials) {
-  const ExactTotal total =
-      exact_total(table, tables, settings.stari, settings.starf, settings.nojak * kEok);
-  return {total.mean / kEok,
-          f.destructions,
-          {f.s12, f.s13, f.s14},
-          total.sd / std::sqrt(static_cast<double>(trials)) / kEok};
+ExactBlock exact_block(const RunModel& model, std::size_t trials) {
+  const ExactTotal total = exact_total(model);
+  ExactBlock block;
+  block.mean = total.mean;
+  block.destructions = model.exact.brk;
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    block.attempts[k] = model.exact.attempts[kReportedStars[k]];
+  }
+  block.standard_error = total.sd / std::sqrt(static_cast<double>(trials));
+  return block;
 }
 
 }  // namespace
@@ -67,29 +67,29 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const Tables tables = make_tables(settings);
-  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
-  const ExactFigures expected = solve_exact(table, tables, settings.stari, settings.starf);
+  const RunModel model = build_run_model(settings);
   std::atomic<std::size_t> trials_done{0};
   BatchPlan plan;
   plan.seed = options.seed ? *options.seed : time_seed();
   plan.threads =
       options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.engine = choose_engine(expected.attempts);
+  plan.engine = choose_engine(model);
   plan.trials_done = &trials_done;
 
-  std::vector<double> velt(options.trials);
-  Counters counters;
+  std::vector<TrialRecord> velt(options.trials);
+  Tally tally;
   {
-    const bool long_batch = expected_batch_seconds(plan.engine, expected.attempts, velt.size(),
-                                                   plan.threads) > kProgressAfterSeconds;
+    const bool long_batch = expected_batch_seconds(plan.engine, model.exact.total_attempts,
+                                                   velt.size(), plan.threads) > kProgressAfterSeconds;
     std::optional<ProgressLine> progress;
     if (long_batch && stderr_is_terminal()) progress.emplace(trials_done, velt.size());
-    run_batch(settings, tables, table, plan, velt, counters);
+    run_batch(model, plan, velt, tally);
   }
-  const ReportFigures figures = compute_report(velt, counters, settings.nojak);
+  sort_costs(velt);
+
+  const ReportFigures figures = compute_report(velt, tally, settings.nojak);
   std::optional<ExactBlock> exact;
-  if (options.exact) exact = exact_block(expected, table, tables, settings, velt.size());
+  if (options.exact) exact = exact_block(model, velt.size());
 
   if (options.json) {
     std::cout << format_json({settings, velt.size(), plan.seed, figures, exact});

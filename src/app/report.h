@@ -1,37 +1,45 @@
-// The result report: figures from the trial costs and counters, and their text.
+// The result report: figures from the sorted trial records and the tally,
+// and their text. Amounts are in currency units until they are printed.
 #pragma once
 
 #include <array>
 #include <span>
 #include <string>
 
-#include "model/settings.h"
+#include "sampling/tally.h"
 
 // The positions of the sorted costs, in percent, cheapest first.
 inline constexpr std::array<int, 7> kReportPercentiles = {1, 10, 25, 50, 75, 90, 99};
+// The stars whose attempts per trial the report shows.
+inline constexpr std::array<int, 3> kReportedStars = {12, 13, 14};
 
 struct ReportFigures {
-  double mean = 0.0;          // mean attempt cost plus replacement value, in 억
+  double mean = 0.0;          // mean attempt cost plus replacement value, currency units
   double destructions = 0.0;  // per trial
-  std::array<double, kReportPercentiles.size()> positions{};  // sorted costs, in 억
-  std::array<double, 3> attempts{};                           // per trial at stars 12, 13 and 14
+  std::array<double, kReportPercentiles.size()> positions{};  // sorted costs, currency units
+  std::array<double, kReportedStars.size()> attempts{};       // per trial at kReportedStars
 };
 
 // Index of the sorted cost reported for percentile pct out of n trials: floor(pct/100 * n).
 std::size_t position_index(std::size_t n, int pct);
 
-// Sorts velt ascending in place and computes the figures. Requires a non-empty velt.
-ReportFigures compute_report(std::span<double> velt, const Counters& counters, double nojak);
+// Sorts the records by cost, cheapest first. The run does this once, after
+// the batch; the report, the histogram and every later figure read the
+// sorted records and never reorder them.
+void sort_costs(std::span<TrialRecord> velt);
+
+// Requires velt non-empty and sorted by cost.
+ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
 
 // The twelve report lines, UTF-8, as printed.
 std::string format_report(const ReportFigures& figures);
 
 // The exact expectations of the chain beside the simulation's standard error.
 struct ExactBlock {
-  double mean = 0.0;          // with replacements, in 억
+  double mean = 0.0;          // with replacements, currency units
   double destructions = 0.0;  // per trial
-  std::array<double, 3> attempts{};
-  double standard_error = 0.0;  // of the simulated mean, in 억
+  std::array<double, kReportedStars.size()> attempts{};
+  double standard_error = 0.0;  // of the simulated mean, currency units
 };
 
 // The exact figures as a short Korean block that follows the report.

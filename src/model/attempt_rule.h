@@ -1,83 +1,51 @@
-// The rule of one enhancement attempt and of one trial.
-// The rule is written once, here, over an abstract source of percentage
-// draws, so that tests can script the draws and derived tables can enumerate
-// them.
+// The rule of one enhancement attempt, written once over an abstract source
+// of percentage draws: the engines' transition weights are derived from it by
+// enumerating the draws, and tests script them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
-#include "model/settings.h"
+#include "model/events.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
 
 // Where a trial stands between attempts. chance counts drops since the last
-// success or destruction (0, 1 or 2).
+// success or destruction (0 .. kCertainAfterDrops).
 struct TrialState {
   int star = 0;
   int chance = 0;
 };
 
 enum class Outcome : std::uint8_t {
-  kSuccess,    // star went up (by 2 on the event 3 double step)
+  kSuccess,    // star went up (by 2 on a double step)
   kKeep,       // failed, star and chance unchanged
   kDrop,       // failed, star down by one, chance up by one
-  kDestroyed,  // failed and destroyed: back to star 12, chance cleared
+  kDestroyed,  // failed and destroyed: back to kRestartStar, chance cleared
 };
 
-inline constexpr int kRestartStar = 12;  // where a destroyed item's replacement starts
-inline constexpr int kCertainAfterDrops = 2;
-
-// One attempt at state.star (0..24) with the draws taken from draw(), which
-// returns a percentage 0..99. Draws: none when chance is 2 (certain success),
-// one for the success test, and a second for the destruction test after any
-// failure at star 11 or above.
+// One attempt at state.star with the draws taken from draw(), which returns
+// a percentage 0..99. Draws: none when the chance is certain, one for the
+// success test, and a second for the destruction test after a failure at a
+// star that rolls for it. Requires 0 <= state.star < STAR_SLOTS.
 template <class DrawSource>
-Outcome attempt(const Tables& tables, int stc, int event, TrialState& state, DrawSource&& draw) {
+Outcome attempt(const RunTables& tables, int stc, const EventRule& event, TrialState& state,
+                DrawSource&& draw) {
   const int star = state.star;
-  const bool success = state.chance == kCertainAfterDrops || draw() < tables.psuc[star] + stc;
-  if (star <= 10) {
-    if (success) {
-      state.star += event == 3 ? 2 : 1;
-      state.chance = 0;
-      return Outcome::kSuccess;
-    }
-    if (star >= 6 && star <= 9) {
-      state.star -= 1;
-      state.chance += 1;
-      return Outcome::kDrop;
-    }
-    return Outcome::kKeep;
-  }
-  if (success) {
-    state.star += 1;
+  assert(star >= 0 && star < STAR_SLOTS);
+  const StarRule& rule = kStarRules[star];
+  if (state.chance == kCertainAfterDrops || draw() < tables.psuc[star] + stc) {
+    state.star += star <= event.double_step_through ? 2 : 1;
     state.chance = 0;
     return Outcome::kSuccess;
   }
-  if (draw() < tables.pbrk[star]) {
+  if (rule.rolls_destruction && draw() < tables.pbrk[star]) {
     state.star = kRestartStar;
     state.chance = 0;
     return Outcome::kDestroyed;
   }
-  if (star == 15 || star == 20) return Outcome::kKeep;
+  if (rule.failure == Failure::kKeep) return Outcome::kKeep;
   state.star -= 1;
   state.chance += 1;
   return Outcome::kDrop;
-}
-
-// One trial from settings.stari until the star is at least settings.starf.
-// Adds its destructions and its attempts at stars 12..14 to counters and
-// returns its total attempt cost.
-template <class DrawSource>
-double run_trial(const RunSettings& settings, const Tables& tables, Counters& counters,
-                 DrawSource&& draw) {
-  double cost = 0.0;
-  TrialState state{settings.stari, 0};
-  while (state.star < settings.starf) {
-    cost += tables.price[state.star];
-    counters.attempts += 1;
-    counters.s12 += state.star == 12;
-    counters.s13 += state.star == 13;
-    counters.s14 += state.star == 14;
-    counters.brk +=
-        attempt(tables, settings.stc, settings.event, state, draw) == Outcome::kDestroyed;
-  }
-  return cost;
 }

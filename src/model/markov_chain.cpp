@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
-TransientChain build_transient_chain(const TransitionTable& table, int stari, int starf) {
+TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf) {
+  assert(0 <= stari && stari < starf && starf <= kTopStar);
   // Reachable transient states, by search from the start.
   std::array<bool, kStateCount> reachable{};
   bool any_destruction = false;
@@ -88,10 +90,30 @@ double eliminate_state(TransientChain& chain, int k) {
 }
 
 Elimination eliminate_all(const TransientChain& chain) {
-  Elimination e{chain, std::vector<double>(chain.size())};
+  Elimination e{chain, std::vector<double>(chain.size()), {}, {}};
+  TransientChain& p = e.reduced;
   const int n = chain.size();
-  for (int k = 0; k < n - 1; ++k) e.leave[k] = eliminate_state(e.reduced, k);
-  e.leave[n - 1] = leaving_probability(e.reduced, n - 1);
+  std::vector<int> ins;
+  std::vector<int> outs;
+  for (int k = 0; k < n - 1; ++k) {
+    // The paths through k that its removal folds, with their direct
+    // probability before it does; the path sampler splits them again.
+    e.first_folded.push_back(e.folded.size());
+    ins.clear();
+    outs.clear();
+    for (int i = k + 1; i < n; ++i) {
+      if (p.at(i, k) > 0.0) ins.push_back(i);
+    }
+    for (int j = k + 1; j <= p.absorbing_column(); ++j) {
+      if (p.at(k, j) > 0.0) outs.push_back(j);
+    }
+    for (int i : ins) {
+      for (int j : outs) e.folded.push_back({i, j, p.at(i, j)});
+    }
+    e.leave[k] = eliminate_state(p, k);
+  }
+  e.first_folded.push_back(e.folded.size());
+  e.leave[n - 1] = leaving_probability(p, n - 1);
   return e;
 }
 
@@ -125,31 +147,27 @@ std::vector<double> expected_totals(const Elimination& e, std::vector<double> b)
   return x;
 }
 
-ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf) {
+ExactFigures solve_exact(const Elimination& e, const RunTables& tables) {
+  const TransientChain& chain = e.reduced;
+  const std::vector<double> visits = expected_visits(e);
   ExactFigures figures;
-  if (stari >= starf) return figures;
-  const TransientChain chain = build_transient_chain(table, stari, starf);
-  const std::vector<double> visits = expected_visits(eliminate_all(chain));
   for (int i = 0; i < chain.size(); ++i) {
     if (i == chain.destroyed) {
-      figures.destructions = visits[i];
+      figures.brk = visits[i];
       continue;
     }
     const int star = chain.states[i].star;
-    figures.attempts += visits[i];
+    figures.total_attempts += visits[i];
     figures.cost += visits[i] * tables.price[star];
-    if (star == 12) figures.s12 += visits[i];
-    if (star == 13) figures.s13 += visits[i];
-    if (star == 14) figures.s14 += visits[i];
+    figures.attempts[star] += visits[i];
+    // Column 0, the destruction state, is never changed by the elimination.
+    if (chain.destroyed >= 0) figures.destructions[star] += visits[i] * chain.at(i, chain.destroyed);
   }
   return figures;
 }
 
-ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
-                       double replacement_value) {
-  if (stari >= starf) return {};
-  const TransientChain chain = build_transient_chain(table, stari, starf);
-  const Elimination e = eliminate_all(chain);
+ExactTotal exact_total(const Elimination& e, const RunTables& tables, double replacement_value) {
+  const TransientChain& chain = e.reduced;
   // Leaving a state earns its reward r; the total T from state i obeys
   // E[T_i] = r_i + sum_j P_ij E[T_j] and
   // E[T_i^2] = r_i^2 + 2 r_i (E[T_i] - r_i) + sum_j P_ij E[T_j^2].

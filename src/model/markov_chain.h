@@ -2,10 +2,12 @@
 // the start, and its exact expectations by GTH-style state elimination.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "model/settings.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
 #include "model/transitions.h"
 
 // Dense sub-stochastic matrix over the transient states, plus one column for
@@ -24,9 +26,10 @@ struct TransientChain {
   int absorbing_column() const { return size(); }
 };
 
-// Requires stari < starf. States are eliminated highest star first (small
-// fill-in), the destruction state before all others, the start state last.
-TransientChain build_transient_chain(const TransitionTable& table, int stari, int starf);
+// Requires 0 <= stari < starf <= kTopStar. States are eliminated highest
+// star first (small fill-in), the destruction state before all others, the
+// start state last.
+TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf);
 
 // The probability of leaving state k for states after it or absorption, as a
 // sum (never 1 - P_kk, which loses all precision when P_kk is near 1).
@@ -38,21 +41,23 @@ double leaving_probability(const TransientChain& chain, int k);
 // when k was removed. Returns leave_k.
 double eliminate_state(TransientChain& chain, int k);
 
-// Expected figures per trial.
-struct ExactFigures {
-  double attempts = 0.0;
-  double destructions = 0.0;
-  double s12 = 0.0;
-  double s13 = 0.0;
-  double s14 = 0.0;
-  double cost = 0.0;  // attempt cost, currency units
+// One way (i, j) that the removal of a state k folded a path i -> k -> j
+// into: direct is P_ij as it stood just before k was removed.
+struct FoldedPath {
+  int i = 0;
+  int j = 0;
+  double direct = 0.0;
 };
 
 // The chain after eliminating every state but the start, in order, with the
-// leaving probability each state had when it was removed.
+// leaving probability each state had when it was removed and the paths each
+// removal folded (folded[first_folded[k] .. first_folded[k + 1]) for state k,
+// i before j, both ascending).
 struct Elimination {
   TransientChain reduced;
   std::vector<double> leave;
+  std::vector<FoldedPath> folded;
+  std::vector<std::size_t> first_folded;
 };
 Elimination eliminate_all(const TransientChain& chain);
 
@@ -64,7 +69,15 @@ std::vector<double> expected_visits(const Elimination& elimination);
 // b over the states visited from i until absorption.
 std::vector<double> expected_totals(const Elimination& elimination, std::vector<double> b);
 
-ExactFigures solve_exact(const TransitionTable& table, const Tables& tables, int stari, int starf);
+// Expected figures per trial.
+struct ExactFigures {
+  std::array<double, STAR_SLOTS> attempts{};      // attempts at each star
+  std::array<double, STAR_SLOTS> destructions{};  // destructions at each star
+  double total_attempts = 0.0;
+  double brk = 0.0;   // all destructions
+  double cost = 0.0;  // attempt cost, currency units
+};
+ExactFigures solve_exact(const Elimination& elimination, const RunTables& tables);
 
 // Mean and standard deviation of one trial's total cost: its attempt costs
 // plus replacement_value (currency units) for each destruction.
@@ -72,5 +85,5 @@ struct ExactTotal {
   double mean = 0.0;
   double sd = 0.0;
 };
-ExactTotal exact_total(const TransitionTable& table, const Tables& tables, int stari, int starf,
+ExactTotal exact_total(const Elimination& elimination, const RunTables& tables,
                        double replacement_value);

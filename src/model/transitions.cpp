@@ -1,7 +1,8 @@
 #include "model/transitions.h"
 
-TransitionTable derive_transitions(const Tables& tables, int stc, int event) {
-  TransitionTable table;
+AttemptTransitions derive_transitions(const RunTables& tables, int stc, int event) {
+  const EventRule& rule = event_rule(event);
+  AttemptTransitions table;
   for (int star = 0; star < STAR_SLOTS; ++star) {
     for (int chance = 0; chance < kChanceLevels; ++chance) {
       StateTransitions& out = table.from[state_index(star, chance)];
@@ -13,8 +14,7 @@ TransitionTable derive_transitions(const Tables& tables, int stc, int event) {
           const int script[2] = {r, d};
           int taken = 0;
           TrialState state{star, chance};
-          const Outcome outcome =
-              attempt(tables, stc, event, state, [&] { return script[taken++]; });
+          const Outcome outcome = attempt(tables, stc, rule, state, [&] { return script[taken++]; });
           int k = 0;
           while (k < out.count && out.edges[k].outcome != outcome) ++k;
           if (k == out.count) out.edges[out.count++] = {outcome, state, 0};

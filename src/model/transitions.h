@@ -5,15 +5,16 @@
 #include <array>
 #include <cstdint>
 
-#include "model/settings.h"
 #include "model/attempt_rule.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
 
-inline constexpr int kChanceLevels = 3;  // chance is 0, 1 or 2
 inline constexpr int kStateCount = STAR_SLOTS * kChanceLevels;
 inline constexpr std::uint32_t kWeightTotal = 10000;  // one pair of draws 0..99 each
 
 // States are numbered star * kChanceLevels + chance.
 constexpr int state_index(int star, int chance) { return star * kChanceLevels + chance; }
+constexpr int state_index(TrialState s) { return state_index(s.star, s.chance); }
 
 // One outcome of an attempt: where it leads and how many of the 10,000 draw
 // pairs lead there.
@@ -30,9 +31,10 @@ struct StateTransitions {
   int count = 0;
 };
 
-struct TransitionTable {
+struct AttemptTransitions {
   std::array<StateTransitions, kStateCount> from{};
 };
 
-// Enumerates the rule for every state with the run's chances, stc and event.
-TransitionTable derive_transitions(const Tables& tables, int stc, int event);
+// Enumerates the attempt rule in every state with the run's chances, stc and
+// event. Requires 0 <= event <= kMaxEvent.
+AttemptTransitions derive_transitions(const RunTables& tables, int stc, int event);

@@ -20,13 +20,13 @@ constexpr double kSamplerSecondsPerTrial = 5e-6;
 // Hands out blocks to threads; each engine copy runs its blocks on their own
 // generators, so which thread ran a block does not matter.
 template <class Engine>
-void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<double> velt,
-                Counters& counters) {
+void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialRecord> velt,
+                Tally& tally) {
   const std::size_t blocks = (velt.size() + kBlockTrials - 1) / kBlockTrials;
   const unsigned threads = static_cast<unsigned>(
       std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
   std::atomic<std::size_t> next_block{0};
-  std::vector<Counters> partial(threads);
+  std::vector<Tally> partial(threads);
   const auto work = [&](unsigned t) {
     Engine engine = prototype;
     for (std::size_t b = next_block++; b < blocks; b = next_block++) {
@@ -41,13 +41,7 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<double
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
   work(0);
   for (auto& thread : pool) thread.join();
-  for (const Counters& c : partial) {
-    counters.attempts += c.attempts;
-    counters.brk += c.brk;
-    counters.s12 += c.s12;
-    counters.s13 += c.s13;
-    counters.s14 += c.s14;
-  }
+  for (const Tally& t : partial) tally += t;
 }
 
 }  // namespace
@@ -73,11 +67,17 @@ double expected_batch_seconds(EngineKind engine, double expected_attempts, std::
   return per_trial * static_cast<double>(trials) / std::max(1u, threads);
 }
 
-void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,
-               const BatchPlan& plan, std::span<double> velt, Counters& counters) {
-  if (plan.engine == EngineKind::kPathSampler && settings.stari < settings.starf) {
-    run_blocks(PathSampler(table, tables, settings.stari, settings.starf), plan, velt, counters);
+EngineKind choose_engine(const RunModel& model) {
+  return choose_engine(model.exact.total_attempts);
+}
+
+void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
+               Tally& tally) {
+  if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
+    run_blocks(PathSampler(*model.chain, model.tables), plan, velt, tally);
   } else {
-    run_blocks(DirectEngine(table, tables, settings.stari, settings.starf), plan, velt, counters);
+    run_blocks(DirectEngine(model.transitions, model.tables, model.settings.stari,
+                            model.settings.starf),
+               plan, velt, tally);
   }
 }

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "model/run_model.h"
 #include "sampling/random.h"
-#include "model/settings.h"
-#include "model/transitions.h"
+#include "sampling/tally.h"
 
 inline constexpr std::size_t kBlockTrials = 1024;
 
@@ -32,7 +32,10 @@ struct BatchPlan {
 double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
                               unsigned threads);
 
-// Runs velt.size() trials from settings.stari to settings.starf. Block b
-// writes velt[b * kBlockTrials ...]; counters receive the batch totals.
-void run_batch(const RunSettings& settings, const Tables& tables, const TransitionTable& table,
-               const BatchPlan& plan, std::span<double> velt, Counters& counters);
+// The engine a plan should use for the model: by its expected attempts.
+EngineKind choose_engine(const RunModel& model);
+
+// Runs velt.size() trials of the model. Block b writes velt[b * kBlockTrials
+// ...]; tally receives the batch totals.
+void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
+               Tally& tally);

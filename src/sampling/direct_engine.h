@@ -1,25 +1,28 @@
-// Attempt-by-attempt trials driven by the derived transition table: one
-// 32-bit draw per attempt, several trials interleaved.
+// Attempt-by-attempt trials driven by the derived transitions: one 32-bit
+// draw per attempt, several trials interleaved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "sampling/random.h"
-#include "model/settings.h"
+#include "model/run_tables.h"
 #include "model/transitions.h"
+#include "sampling/tally.h"
 
 class DirectEngine {
  public:
-  // Requires 0 <= stari and starf <= 25.
-  DirectEngine(const TransitionTable& table, const Tables& tables, int stari, int starf);
+  // Requires 0 <= stari and starf <= kTopStar.
+  DirectEngine(const AttemptTransitions& table, const RunTables& tables, int stari, int starf);
 
-  // Runs velt.size() trials, writing their costs (in no particular order) to
-  // velt and adding to counters. Allocates nothing.
-  void run(Rng& rng, std::span<double> velt, Counters& counters) const;
+  // Runs velt.size() trials, writing their records (in no particular order)
+  // to velt and adding to tally. Bits gives random words as Rng does:
+  // next() for 64 bits, next32() for 32. Allocates nothing.
+  template <class Bits>
+  void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const;
 
-  // One state's attempt. A draw u in 0..9999 leads to next[0] (success) when
-  // u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
+  // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
+  // when u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
   // next[2] (plain failure) otherwise. next holds byte offsets of rows, so
   // the hot loop needs no index arithmetic; visits counts attempts made here.
   struct Row {
@@ -27,17 +30,108 @@ class DirectEngine {
     std::uint16_t t_success;
     std::uint16_t t_destroyed;
     std::uint16_t next[3];
+    std::uint16_t restarts;  // 1 on the rows entered only by a destruction
     std::int64_t visits;
   };
 
-  // All transient states, plus a copy of (12, 0) entered only by
-  // destruction, so visit counts alone give every counter.
-  static constexpr int kRows = kStateCount + 1;
-  static constexpr int kDestroyedRow = kStateCount;
+  // Every state, then for each star a copy of (kRestartStar, 0) that only a
+  // destruction at that star enters, so visit counts alone give every count.
+  static constexpr int kRows = kStateCount + STAR_SLOTS;
+  static constexpr int restart_row(int star) { return kStateCount + star; }
   static constexpr std::uint16_t kDone = kRows * sizeof(Row);
+  static_assert(kRows * sizeof(Row) <= UINT16_MAX, "row offsets are 16-bit");
 
  private:
+  // The lane's next row offset after one attempt in row with draw u.
+  static std::uint16_t next_of(const Row& row, std::uint32_t u) {
+    return row.next[(u >= row.t_success) + (u >= row.t_destroyed)];
+  }
+
   Row rows_[kRows];
   std::int8_t star_[kRows];
   std::uint16_t start_;
 };
+
+template <class Bits>
+void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const {
+  constexpr int kLanes = 8;  // independent trials in flight, to overlap their load chains
+  const std::size_t n = velt.size();
+  if (start_ == kDone) {
+    for (TrialRecord& record : velt) record = TrialRecord{};
+    return;
+  }
+
+  // Each lane walks its own copy of the table and counts its visits in it:
+  // lanes on the same state do not chain increments through one word.
+  Row lane_rows[kLanes][kRows];
+  for (auto& rows : lane_rows) {
+    for (int s = 0; s < kRows; ++s) rows[s] = rows_[s];
+  }
+  std::uint16_t at[kLanes];  // byte offset of the lane's current row
+  double cost[kLanes] = {};
+  std::int64_t brk[kLanes] = {};
+  std::size_t started = 0;
+  std::size_t written = 0;
+  int lanes = 0;
+  for (; lanes < kLanes && started < n; ++lanes, ++started) at[lanes] = start_;
+
+  // Draws are exactly uniform on 0..9999 (Lemire); the redraw that ensures
+  // it is rare (about 2 in a million).
+  constexpr std::uint32_t kBound = kWeightTotal;
+  constexpr std::uint32_t kReject = (0u - kBound) % kBound;
+  const auto step = [&](int l, std::uint32_t x) {
+    std::uint64_t m = static_cast<std::uint64_t>(x) * kBound;
+    while (static_cast<std::uint32_t>(m) < kReject) {
+      m = static_cast<std::uint64_t>(bits.next32()) * kBound;
+    }
+    const auto u = static_cast<std::uint32_t>(m >> 32);
+    Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
+    cost[l] += row.price;
+    brk[l] += row.restarts;
+    ++row.visits;
+    at[l] = next_of(row, u);
+  };
+  const auto finish = [&](int l) {
+    velt[written++] = {cost[l], brk[l]};
+    cost[l] = 0.0;
+    brk[l] = 0;
+  };
+
+  // All lanes busy: two attempts per 64-bit output, a finish check per round.
+  bool full = lanes == kLanes;
+  while (full) {
+#pragma GCC unroll 8
+    for (int l = 0; l < kLanes; l += 2) {
+      const std::uint64_t word = bits.next();
+      step(l, static_cast<std::uint32_t>(word));
+      step(l + 1, static_cast<std::uint32_t>(word >> 32));
+    }
+    bool any_done = false;
+    for (int l = 0; l < kLanes; ++l) any_done |= at[l] == kDone;
+    if (!any_done) continue;
+    for (int l = 0; l < kLanes; ++l) {
+      if (at[l] != kDone) continue;
+      finish(l);
+      if (started < n) {
+        at[l] = start_;
+        ++started;
+      } else {
+        full = false;
+      }
+    }
+  }
+
+  // No trial left to start: finish the ones in flight one lane at a time.
+  for (int l = 0; l < lanes; ++l) {
+    if (at[l] == kDone) continue;  // finished and recorded above
+    while (at[l] != kDone) step(l, bits.next32());
+    finish(l);
+  }
+
+  for (const auto& rows : lane_rows) {
+    for (int s = 0; s < kRows; ++s) tally.attempts[star_[s]] += rows[s].visits;
+    for (int star = 0; star < STAR_SLOTS; ++star) {
+      tally.destructions[star] += rows[restart_row(star)].visits;
+    }
+  }
+}

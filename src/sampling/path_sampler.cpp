@@ -2,38 +2,8 @@
 
 #include <algorithm>
 
-#include "model/markov_chain.h"
-
-namespace {
-
-// What a visit to a state adds to the counters.
-enum Kind : std::uint8_t {
-  kind_attempt,      // an attempt at a star other than 12..14
-  kind_destruction,  // the virtual state: a visit is one destruction
-  kind_star12,
-  kind_star13,
-  kind_star14,
-};
-
-Kind kind_of(const TrialState& state) {
-  switch (state.star) {
-    case -1:
-      return kind_destruction;
-    case 12:
-      return kind_star12;
-    case 13:
-      return kind_star13;
-    case 14:
-      return kind_star14;
-    default:
-      return kind_attempt;
-  }
-}
-
-}  // namespace
-
-PathSampler::PathSampler(const TransitionTable& table, const Tables& tables, int stari, int starf) {
-  TransientChain chain = build_transient_chain(table, stari, starf);
+PathSampler::PathSampler(const Elimination& e, const RunTables& tables) {
+  const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;
 
@@ -47,41 +17,22 @@ PathSampler::PathSampler(const TransitionTable& table, const Tables& tables, int
     return s;
   };
   auto describe = [&](Removed& r, int k) {
-    const TrialState& state = chain.states[k];
-    r.kind = kind_of(state);
-    r.price = state.star >= 0 ? tables.price[state.star] : 0.0;
+    r.star = chain.states[k].star;
+    r.price = r.star >= 0 ? tables.price[r.star] : 0.0;
   };
 
-  std::vector<int> ins;
-  std::vector<int> outs;
-  std::vector<double> before;
+  // Row k and column k of the reduced chain are as they stood when k was
+  // removed, so the shares of the folded paths can be read from it.
   removed_.resize(n - 1);
   for (int k = 0; k < n - 1; ++k) {
-    ins.clear();
-    outs.clear();
-    for (int i = k + 1; i < n; ++i) {
-      if (chain.at(i, k) > 0.0) ins.push_back(i);
-    }
-    for (int j = k + 1; j <= chain.absorbing_column(); ++j) {
-      if (chain.at(k, j) > 0.0) outs.push_back(j);
-    }
-    before.clear();
-    for (int i : ins) {
-      for (int j : outs) before.push_back(chain.at(i, j));
-    }
-    // Row k and column k survive the elimination unchanged.
-    const double leave = eliminate_state(chain, k);
-
+    const double leave = e.leave[k];
     Removed& r = removed_[k];
     r.first_split = static_cast<std::int32_t>(splits_.size());
-    std::size_t b = 0;
-    for (int i : ins) {
-      for (int j : outs) {
-        const double via = chain.at(i, k) / leave * chain.at(k, j);
-        const double direct = before[b++];
-        splits_.push_back({slot_of(i, j), slot_of(i, k), slot_of(k, j), direct == 0.0,
-                           binomial_params(via, direct)});
-      }
+    for (std::size_t f = e.first_folded[k]; f < e.first_folded[k + 1]; ++f) {
+      const FoldedPath& path = e.folded[f];
+      const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
+      splits_.push_back({slot_of(path.i, path.j), slot_of(path.i, k), slot_of(k, path.j),
+                         path.direct == 0.0, binomial_params(via, path.direct)});
     }
     r.end_split = static_cast<std::int32_t>(splits_.size());
     const double self = chain.at(k, k);
@@ -90,31 +41,38 @@ PathSampler::PathSampler(const TransitionTable& table, const Tables& tables, int
     describe(r, k);
   }
 
+  // Every way into the destruction state was a split of its removal, so it
+  // has its slot already.
+  if (chain.destroyed >= 0) {
+    for (int i = chain.destroyed + 1; i < n; ++i) {
+      if (chain.at(i, chain.destroyed) > 0.0) {
+        destructions_.push_back({slot_of(i, chain.destroyed), chain.states[i].star});
+      }
+    }
+  }
+
   // All that is left is the start state, looping on itself until it is absorbed.
   const int s = chain.start();
   const double self = chain.at(s, s);
   if (self > 0.0) start_.self_slot = slot_of(s, s);
-  start_.stay = negative_binomial_params(leaving_probability(chain, s), self);
+  start_.stay = negative_binomial_params(e.leave[s], self);
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
   counts_.assign(static_cast<std::size_t>(slots), 0);
 }
 
-double PathSampler::sample_trial(Rng& rng, Counters& counters) {
+TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally) {
   std::fill(counts_.begin(), counts_.end(), 0);
-  double cost = 0.0;
+  TrialRecord record;
   // A state's visits are its departures: one per entry (plus the initial
   // visit for the start) and one per loop on itself.
   auto visit = [&](const Removed& r, std::int64_t visits) {
-    if (r.kind == kind_destruction) {
-      counters.brk += visits;
+    if (r.star < 0) {
+      record.brk += visits;
       return;
     }
-    counters.attempts += visits;
-    cost += static_cast<double>(visits) * r.price;
-    counters.s12 += r.kind == kind_star12 ? visits : 0;
-    counters.s13 += r.kind == kind_star13 ? visits : 0;
-    counters.s14 += r.kind == kind_star14 ? visits : 0;
+    tally.attempts[r.star] += visits;
+    record.cost += static_cast<double>(visits) * r.price;
   };
 
   // The fully reduced chain: a geometric number of returns, then absorption.
@@ -149,9 +107,12 @@ double PathSampler::sample_trial(Rng& rng, Counters& counters) {
     }
     visit(*r, entries + loops);
   }
-  return cost;
+  // The destruction state is removed first and so expanded last: by now the
+  // traversals into it are final.
+  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts_[d.slot];
+  return record;
 }
 
-void PathSampler::run(Rng& rng, std::span<double> velt, Counters& counters) {
-  for (double& cost : velt) cost = sample_trial(rng, counters);
+void PathSampler::run(Rng& rng, std::span<TrialRecord> velt, Tally& tally) {
+  for (TrialRecord& record : velt) record = sample_trial(rng, tally);
 }

@@ -1,28 +1,28 @@
-// Kinetic path sampling of whole trials: the chain is reduced state by state
-// once, and each trial is drawn on the reduced chain and then expanded back,
-// so its cost does not grow with its number of attempts.
+// Kinetic path sampling of whole trials: each trial is drawn on the fully
+// reduced chain and then expanded back state by state, so its cost does not
+// grow with its number of attempts.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "model/markov_chain.h"
+#include "model/run_tables.h"
 #include "sampling/discrete_samplers.h"
 #include "sampling/random.h"
-#include "model/settings.h"
-#include "model/transitions.h"
+#include "sampling/tally.h"
 
 // Samples whole trials exactly in distribution from the chain, with work per
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // Requires stari < starf.
-  PathSampler(const TransitionTable& table, const Tables& tables, int stari, int starf);
-  // One trial: adds its attempts, destructions and attempts at 12, 13, 14 to
-  // counters; returns its total attempt cost.
-  double sample_trial(Rng& rng, Counters& counters);
+  // From the run's eliminated chain; keeps no reference to it.
+  PathSampler(const Elimination& elimination, const RunTables& tables);
+  // One trial: adds its attempts and destructions per star to tally.
+  TrialRecord sample_trial(Rng& rng, Tally& tally);
   // velt.size() trials in a row.
-  void run(Rng& rng, std::span<double> velt, Counters& counters);
+  void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally);
 
  private:
   // One way (i, j) of the chain left after state k was removed that may pass
@@ -42,12 +42,18 @@ class PathSampler {
     std::int32_t self_slot = -1;  // slot of (k, k), -1 without self-loop
     NegativeBinomialParams stay;  // success: leave k; failure: loop on k
     double price = 0.0;
-    std::uint8_t kind = 0;  // what a visit counts as, see kind_* in the .cpp
+    std::int32_t star = -1;  // the star attempted on a visit; -1: the destruction state
+  };
+  // A way into the destruction state, from an attempt at star.
+  struct Destruction {
+    std::int32_t slot;
+    std::int32_t star;
   };
 
   std::vector<Split> splits_;
   std::vector<Removed> removed_;  // states 0..n-2 of the chain
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
+  std::vector<Destruction> destructions_;
   std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/settings.h"
 #include "support/json_reader.h"
 
 namespace {
@@ -14,9 +15,9 @@ JsonRun sample_run() {
   run.settings.nojak = 2.5;
   run.trials = 1000;
   run.seed = 18446744073709551615ULL;
-  run.figures.mean = 10.123456789012345;
+  run.figures.mean = 10.123456789012345e8;
   run.figures.destructions = 0.586;
-  run.figures.positions = {1, 2, 3, 4, 5, 6, 7};
+  run.figures.positions = {1e8, 2e8, 3e8, 4e8, 5e8, 6e8, 7e8};
   run.figures.attempts = {18.68, 11.49, 4.14};
   return run;
 }
@@ -32,7 +33,7 @@ TEST(JsonReport, HasEveryKeyWithItsValue) {
   EXPECT_EQ(parsed->find("nojak")->number, 2.5);
   EXPECT_EQ(parsed->find("mvp")->number, 3);
   // Unrounded: the figure reads back as the same double.
-  EXPECT_EQ(parsed->find("mean")->number, 10.123456789012345);
+  EXPECT_EQ(parsed->find("mean")->number, 10.123456789012345e8 / kEok);
   const JsonValue* percentiles = parsed->find("percentiles");
   ASSERT_TRUE(percentiles);
   EXPECT_EQ(percentiles->keys_in_order,
@@ -51,15 +52,15 @@ TEST(JsonReport, TheSeedIsWrittenExactly) {
 
 TEST(JsonReport, ExactBlockWhenAsked) {
   JsonRun run = sample_run();
-  run.exact = ExactBlock{10.67, 0.586, {18.676, 11.489, 4.136}, 0.0269};
+  run.exact = ExactBlock{10.67e8, 0.586, {18.676, 11.489, 4.136}, 0.0269e8};
   const auto parsed = JsonReader::parse(format_json(run));
   ASSERT_TRUE(parsed);
   const JsonValue* exact = parsed->find("exact");
   ASSERT_TRUE(exact);
-  EXPECT_EQ(exact->find("mean")->number, 10.67);
+  EXPECT_EQ(exact->find("mean")->number, 10.67e8 / kEok);
   EXPECT_EQ(exact->find("destructions")->number, 0.586);
   EXPECT_EQ(exact->find("attempts")->find("14")->number, 4.136);
-  EXPECT_EQ(exact->find("standard_error")->number, 0.0269);
+  EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <vector>
 
+#include "model/settings.h"
+
 namespace {
 
 TEST(Report, AllZeroPrintsTwelveZeroLines) {
-  std::vector<double> velt(TRIALS, 0.0);
-  const std::string text = format_report(compute_report(velt, Counters{}, 2.5));
+  const std::vector<TrialRecord> velt(TRIALS);
+  const std::string text = format_report(compute_report(velt, Tally{}, 2.5));
   EXPECT_EQ(text,
             "\n평균값: 0.00억\n"
             "평균 파괴횟수: 0.00\n"
@@ -25,33 +27,43 @@ TEST(Report, AllZeroPrintsTwelveZeroLines) {
 }
 
 TEST(Report, MeanAddsTheReplacementValue) {
-  std::vector<double> velt(TRIALS, 1.2e9);
-  Counters counters;
-  counters.brk = 4000;
-  const ReportFigures figures = compute_report(velt, counters, 2.5);
-  EXPECT_NEAR(figures.mean, 12.10, 1e-9);
+  const std::vector<TrialRecord> velt(TRIALS, TrialRecord{1.2e9, 0});
+  Tally tally;
+  tally.destructions[13] = 3000;
+  tally.destructions[15] = 1000;
+  const ReportFigures figures = compute_report(velt, tally, 2.5);
+  EXPECT_NEAR(figures.mean, 12.10e8, 1e-1);
   EXPECT_NEAR(figures.destructions, 0.04, 1e-12);
+  EXPECT_NE(format_report(figures).find("평균값: 12.10억\n"), std::string::npos);
   // Replacement value does not enter the positions.
-  for (double p : figures.positions) EXPECT_DOUBLE_EQ(p, 12.0);
+  for (double p : figures.positions) EXPECT_DOUBLE_EQ(p, 12.0e8);
 }
 
 TEST(Report, PositionsReadTheSortedCostsCheapestFirst) {
   // Trial i costs (n - 1 - i) * 1e8, so sorted index k holds k 억.
-  std::vector<double> velt(TRIALS);
-  for (int i = 0; i < TRIALS; ++i) velt[i] = (TRIALS - 1 - i) * 1e8;
-  Counters counters;
-  counters.s12 = 150000;
-  counters.s13 = 50000;
-  counters.s14 = 1;
-  const ReportFigures figures = compute_report(velt, counters, 0.0);
+  std::vector<TrialRecord> velt(TRIALS);
+  for (int i = 0; i < TRIALS; ++i) velt[i] = {(TRIALS - 1 - i) * 1e8, std::int64_t{TRIALS - 1 - i}};
+  sort_costs(velt);
+  for (int k = 0; k < TRIALS; ++k) ASSERT_EQ(velt[k].brk, k) << "each cost keeps its trial";
+  Tally tally;
+  tally.attempts[11] = 7;  // not reported
+  tally.attempts[12] = 150000;
+  tally.attempts[13] = 50000;
+  tally.attempts[14] = 1;
+  const ReportFigures figures = compute_report(velt, tally, 0.0);
   const double expected[] = {1000, 10000, 25000, 50000, 75000, 90000, 99000};
   for (std::size_t k = 0; k < figures.positions.size(); ++k) {
-    EXPECT_DOUBLE_EQ(figures.positions[k], expected[k]) << "percentile " << kReportPercentiles[k];
+    EXPECT_DOUBLE_EQ(figures.positions[k], expected[k] * 1e8)
+        << "percentile " << kReportPercentiles[k];
   }
   EXPECT_DOUBLE_EQ(figures.attempts[0], 1.5);
   EXPECT_DOUBLE_EQ(figures.attempts[1], 0.5);
   EXPECT_DOUBLE_EQ(figures.attempts[2], 0.00001);
-  EXPECT_EQ(velt.front(), 0.0);
+  EXPECT_EQ(velt.front().cost, 0.0);
+  const std::string text = format_report(figures);
+  EXPECT_NE(text.find("\n12->13 시도횟수:1.50\n13->14 시도횟수:0.50\n14->15 시도횟수:0.00\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(Report, PositionIndexIsTheFloorOfTheShare) {
@@ -65,6 +77,18 @@ TEST(Report, PositionIndexIsTheFloorOfTheShare) {
   for (const auto& c : cases) {
     EXPECT_EQ(position_index(c.n, c.pct), c.index) << c.n << " trials, " << c.pct << "%";
   }
+}
+
+TEST(Report, ExactBlockPrintsItsStandardErrorInEok) {
+  ExactBlock exact;
+  exact.mean = 10.67e8;
+  exact.destructions = 0.586;
+  exact.attempts = {18.676, 11.489, 4.136};
+  exact.standard_error = 0.0269e8;
+  const std::string text = format_exact_block(exact);
+  EXPECT_NE(text.find("평균값: 10.67억\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("12->13 시도횟수:18.68\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("시뮬레이션 평균값의 표준오차: 0.0269억\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "model/attempt_rule.h"
 
+#include "sampling/reference_trial.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +40,7 @@ RunSettings settings_for(int stari, int starf, int event = 0) {
   return settings;
 }
 
-Tables tables_for(int event) {
+RunTables tables_for(int event) {
   RunSettings settings;
   settings.level = 150;
   settings.event = event;
@@ -81,10 +83,10 @@ TEST(Attempt, FollowsTheRuleOfEachStarGroup) {
       {"certain success at 14", 0, {14, 2}, {}, {15, 0}, Outcome::kSuccess},
   };
   for (const auto& c : cases) {
-    const Tables tables = tables_for(c.event);
+    const RunTables tables = tables_for(c.event);
     TrialState state = c.before;
     ScriptedDraws draws(c.draws);
-    const Outcome outcome = attempt(tables, 1, c.event, state, draws);
+    const Outcome outcome = attempt(tables, 1, event_rule(c.event), state, draws);
     EXPECT_EQ(outcome, c.outcome) << c.name;
     EXPECT_EQ(state.star, c.after.star) << c.name;
     EXPECT_EQ(state.chance, c.after.chance) << c.name;
@@ -92,51 +94,58 @@ TEST(Attempt, FollowsTheRuleOfEachStarGroup) {
   }
 }
 
-TEST(RunTrial, StartAtOrAboveTargetCostsNothingAndDrawsNothing) {
+TEST(ReferenceTrial, StartAtOrAboveTargetCostsNothingAndDrawsNothing) {
   const RunSettings settings = settings_for(17, 12);
-  const Tables tables = make_tables(settings);
-  Counters counters;
+  const RunTables tables = make_tables(settings);
+  Tally tally;
   ScriptedDraws draws({});
-  EXPECT_EQ(run_trial(settings, tables, counters, draws), 0.0);
+  const TrialRecord record = run_reference_trial(settings, tables, tally, draws);
+  EXPECT_EQ(record.cost, 0.0);
+  EXPECT_EQ(record.brk, 0);
   EXPECT_EQ(draws.taken(), 0u);
-  EXPECT_EQ(counters.brk + counters.s12 + counters.s13 + counters.s14, 0);
+  EXPECT_EQ(tally.total_attempts() + tally.brk(), 0);
 }
 
-TEST(RunTrial, DestroyedItemContinuesAtTwelveAndKeepsPaying) {
+TEST(ReferenceTrial, DestroyedItemContinuesAtTwelveAndKeepsPaying) {
   const RunSettings settings = settings_for(13, 14);
-  const Tables tables = make_tables(settings);
-  Counters counters;
+  const RunTables tables = make_tables(settings);
+  Tally tally;
   // 13 destroyed -> 12; 12 success -> 13; 13 success -> 14.
   ScriptedDraws draws({99, 0, 0, 0});
-  const double cost = run_trial(settings, tables, counters, draws);
-  EXPECT_DOUBLE_EQ(cost, 2 * tables.price[13] + tables.price[12]);
-  EXPECT_EQ(counters.brk, 1);
-  EXPECT_EQ(counters.s12, 1);
-  EXPECT_EQ(counters.s13, 2);
+  const TrialRecord record = run_reference_trial(settings, tables, tally, draws);
+  EXPECT_DOUBLE_EQ(record.cost, 2 * tables.price[13] + tables.price[12]);
+  EXPECT_EQ(record.brk, 1);
+  EXPECT_EQ(tally.destructions[13], 1);
+  EXPECT_EQ(tally.brk(), 1);
+  EXPECT_EQ(tally.attempts[12], 1);
+  EXPECT_EQ(tally.attempts[13], 2);
   EXPECT_EQ(draws.taken(), 4u);
 }
 
-TEST(RunTrial, EventThreeFromZeroToOneEndsOnTheFirstSuccessAtTwo) {
+TEST(ReferenceTrial, EventThreeFromZeroToOneEndsOnTheFirstSuccessAtTwo) {
   const RunSettings settings = settings_for(0, 1, 3);
-  const Tables tables = make_tables(settings);
-  Counters counters;
+  const RunTables tables = make_tables(settings);
+  Tally tally;
   ScriptedDraws draws({97, 0});
-  EXPECT_DOUBLE_EQ(run_trial(settings, tables, counters, draws), 2 * tables.price[0]);
+  EXPECT_DOUBLE_EQ(run_reference_trial(settings, tables, tally, draws).cost, 2 * tables.price[0]);
   EXPECT_EQ(draws.taken(), 2u);
+  EXPECT_EQ(tally.attempts[0], 2);
 }
 
-TEST(RunTrial, CountsCertainSuccessesAndDestructionsAtTwelveToFourteen) {
+TEST(ReferenceTrial, CountsCertainSuccessesAndDestructionsAtTwelveToFourteen) {
   const RunSettings settings = settings_for(14, 15);
-  const Tables tables = make_tables(settings);
-  Counters counters;
+  const RunTables tables = make_tables(settings);
+  Tally tally;
   // 14 drop -> 13 (1), 13 drop -> 12 (2), 12 certain -> 13, 13 destroyed -> 12,
   // 12 success -> 13, 13 success -> 14, 14 success -> 15.
   ScriptedDraws draws({99, 99, 99, 99, 99, 1, 0, 0, 0});
-  run_trial(settings, tables, counters, draws);
-  EXPECT_EQ(counters.s14, 2);
-  EXPECT_EQ(counters.s13, 3);
-  EXPECT_EQ(counters.s12, 2);
-  EXPECT_EQ(counters.brk, 1);
+  run_reference_trial(settings, tables, tally, draws);
+  EXPECT_EQ(tally.attempts[14], 2);
+  EXPECT_EQ(tally.attempts[13], 3);
+  EXPECT_EQ(tally.attempts[12], 2);
+  EXPECT_EQ(tally.destructions[13], 1);
+  EXPECT_EQ(tally.brk(), 1);
+  EXPECT_EQ(tally.total_attempts(), 7);
   EXPECT_EQ(draws.taken(), 9u);
 }
 
@@ -155,19 +164,20 @@ void check_batch_against(int stari, const Expectation (&expected)[6]) {
   settings.level = 150;
   settings.stari = stari;
   settings.starf = 17;
-  const Tables tables = make_tables(settings);
+  const RunTables tables = make_tables(settings);
   Rng rng(20261215);
   auto draw = [&rng] { return rng.percent(); };
   constexpr int kTrials = 100000;
   Moments moments[6];
   for (int i = 0; i < kTrials; ++i) {
-    Counters counters;
-    moments[0].add(run_trial(settings, tables, counters, draw));
-    moments[1].add(static_cast<double>(counters.attempts));
-    moments[2].add(static_cast<double>(counters.brk));
-    moments[3].add(static_cast<double>(counters.s12));
-    moments[4].add(static_cast<double>(counters.s13));
-    moments[5].add(static_cast<double>(counters.s14));
+    Tally tally;
+    const TrialRecord record = run_reference_trial(settings, tables, tally, draw);
+    moments[0].add(record.cost);
+    moments[1].add(static_cast<double>(tally.total_attempts()));
+    moments[2].add(static_cast<double>(record.brk));
+    moments[3].add(static_cast<double>(tally.attempts[12]));
+    moments[4].add(static_cast<double>(tally.attempts[13]));
+    moments[5].add(static_cast<double>(tally.attempts[14]));
   }
   for (int k = 0; k < 6; ++k) {
     const double tolerance = expected[k].rounding + 5 * moments[k].standard_error();

@@ -4,21 +4,17 @@
 
 #include <cmath>
 
-#include "model/run_tables.h"
+#include "model/events.h"
+#include "model/run_model.h"
 #include "sampling/random.h"
+#include "sampling/reference_trial.h"
+#include "support/model_for.h"
 #include "support/statistics.h"
-#include "model/attempt_rule.h"
 
 namespace {
 
 ExactFigures exact_for(int level, int stari, int starf, int event = 0) {
-  RunSettings settings;
-  settings.level = level;
-  settings.stari = stari;
-  settings.starf = starf;
-  settings.event = event;
-  const Tables tables = make_tables(settings);
-  return solve_exact(derive_transitions(tables, settings.stc, event), tables, stari, starf);
+  return model_for(level, event, stari, starf).exact;
 }
 
 // Reference figures are given to their last digit; each is checked to half of it.
@@ -40,43 +36,65 @@ TEST(SolveExact, MatchesTheKnownExpectations) {
   };
   for (const auto& c : cases) {
     const ExactFigures f = exact_for(150, c.stari, c.starf);
-    EXPECT_NEAR(f.attempts, c.attempts, c.attempts_tol) << c.name;
+    EXPECT_NEAR(f.total_attempts, c.attempts, c.attempts_tol) << c.name;
     if (c.destructions >= 0) {
-      EXPECT_NEAR(f.destructions, c.destructions, c.destructions_tol) << c.name;
+      EXPECT_NEAR(f.brk, c.destructions, c.destructions_tol) << c.name;
     }
     if (c.cost >= 0) {
       EXPECT_NEAR(f.cost, c.cost, c.cost_tol) << c.name;
     }
   }
   const ExactFigures f = exact_for(150, 12, 17);
-  EXPECT_NEAR(f.s12, 18.68, 0.005);
-  EXPECT_NEAR(f.s13, 11.49, 0.005);
-  EXPECT_NEAR(f.s14, 4.14, 0.005);
+  EXPECT_NEAR(f.attempts[12], 18.68, 0.005);
+  EXPECT_NEAR(f.attempts[13], 11.49, 0.005);
+  EXPECT_NEAR(f.attempts[14], 4.14, 0.005);
+}
+
+TEST(SolveExact, PerStarFiguresAddUpToTheTotals) {
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    const ExactFigures f = exact_for(150, 3, 25, event);
+    double attempts = 0.0, destructions = 0.0;
+    for (int s = 0; s < STAR_SLOTS; ++s) {
+      attempts += f.attempts[s];
+      destructions += f.destructions[s];
+      if (s < 3) {
+        EXPECT_EQ(f.attempts[s], 0.0) << "event " << event << " star " << s;
+      }
+      if (s < kRestartStar) {
+        EXPECT_EQ(f.destructions[s], 0.0) << "event " << event << " star " << s;
+      }
+    }
+    EXPECT_NEAR(attempts, f.total_attempts, 1e-9 * f.total_attempts) << "event " << event;
+    EXPECT_NEAR(destructions, f.brk, 1e-9 * f.brk) << "event " << event;
+  }
 }
 
 TEST(SolveExact, SimpleChainsHaveClosedForms) {
   // From 0 to 1 an attempt succeeds with 96%: geometric, mean 1 / 0.96.
-  EXPECT_NEAR(exact_for(150, 0, 1).attempts, 1 / 0.96, 1e-12);
+  EXPECT_NEAR(exact_for(150, 0, 1).total_attempts, 1 / 0.96, 1e-12);
   // Event 2 makes star 5 certain: one attempt.
-  EXPECT_NEAR(exact_for(150, 5, 6, 2).attempts, 1.0, 1e-12);
+  EXPECT_NEAR(exact_for(150, 5, 6, 2).total_attempts, 1.0, 1e-12);
   // Start at or above the target: nothing.
   const ExactFigures none = exact_for(150, 17, 12);
-  EXPECT_EQ(none.attempts, 0.0);
-  EXPECT_EQ(none.destructions, 0.0);
+  EXPECT_EQ(none.total_attempts, 0.0);
+  EXPECT_EQ(none.brk, 0.0);
   // Below star 12 nothing is ever destroyed.
-  EXPECT_EQ(exact_for(150, 0, 12).destructions, 0.0);
+  EXPECT_EQ(exact_for(150, 0, 12).brk, 0.0);
+  // From 15 to 16 every stay at 15 starts with chance 0 and ends in a success
+  // (31%) or a destruction (69% x 3%); after a destruction the replacement
+  // climbs back to 15. So the destructions at 15 are the stays that end in
+  // one: 0.0207 / 0.31 per trial.
+  const ExactFigures at15 = exact_for(150, 15, 16);
+  EXPECT_NEAR(at15.destructions[15], 0.69 * 0.03 / 0.31, 1e-12);
+  EXPECT_GT(at15.destructions[12], 0.0);
 }
 
 TEST(SolveExact, VisitsSatisfyTheBalanceOfTheUnreducedChain) {
   // v_j = [j is start] + sum_i v_i P_ij, checked on the chain before elimination.
-  RunSettings settings;
-  settings.level = 150;
-  for (int event = 0; event <= MAX_EVENT; ++event) {
-    settings.event = event;
-    const Tables tables = make_tables(settings);
-    const TransientChain chain =
-        build_transient_chain(derive_transitions(tables, settings.stc, event), 3, 25);
-    const std::vector<double> v = expected_visits(eliminate_all(chain));
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    const RunModel model = model_for(150, event, 3, 25);
+    const TransientChain chain = build_transient_chain(model.transitions, 3, 25);
+    const std::vector<double> v = expected_visits(*model.chain);
     for (int j = 0; j < chain.size(); ++j) {
       double inflow = j == chain.start() ? 1.0 : 0.0;
       for (int i = 0; i < chain.size(); ++i) inflow += v[i] * chain.at(i, j);
@@ -85,32 +103,56 @@ TEST(SolveExact, VisitsSatisfyTheBalanceOfTheUnreducedChain) {
   }
 }
 
+// Every folded path records the probability the removed state's elimination
+// found, so that the direct entry plus the folded one is what it left.
+TEST(EliminateAll, FoldedPathsAddUpToTheReducedChain) {
+  const RunModel model = model_for(150, 0, 12, 20);
+  const Elimination& e = *model.chain;
+  const TransientChain& p = e.reduced;
+  ASSERT_EQ(e.first_folded.size(), static_cast<std::size_t>(p.size()));
+  for (int k = 0; k + 1 < p.size(); ++k) {
+    for (std::size_t f = e.first_folded[k]; f < e.first_folded[k + 1]; ++f) {
+      const FoldedPath& path = e.folded[f];
+      ASSERT_GT(path.i, k);
+      ASSERT_GT(path.j, k);
+      if (path.i <= k + 1 || path.j <= k + 1) {
+        // Nothing after k changes this entry again: the reduced chain holds
+        // exactly the direct part plus the folded one.
+        EXPECT_DOUBLE_EQ(p.at(path.i, path.j),
+                         path.direct + p.at(path.i, k) * p.at(k, path.j) / e.leave[k])
+            << "state " << k << " path " << path.i << " -> " << path.j;
+      }
+    }
+  }
+}
+
 TEST(ExactTotal, MeanAndSpreadMatchClosedFormsAndASample) {
-  RunSettings settings;
-  settings.level = 150;
-  const Tables tables = make_tables(settings);
-  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
   // 0 to 1: geometric attempts with p = 0.96 at one price.
-  const ExactTotal one = exact_total(table, tables, 0, 1, 0.0);
-  const double p = 0.96, price = tables.price[0];
+  const RunModel one_step = model_for(150, 0, 0, 1);
+  const ExactTotal one = exact_total(one_step);
+  const double p = 0.96, price = one_step.tables.price[0];
   EXPECT_NEAR(one.mean, price / p, 1e-6 * price);
   EXPECT_NEAR(one.sd, price * std::sqrt(1 - p) / p, 1e-6 * price);
 
   // 12 to 17 with replacements: the mean is cost plus destructions times value.
-  const ExactFigures f = solve_exact(table, tables, 12, 17);
-  const ExactTotal total = exact_total(table, tables, 12, 17, 2.5e8);
-  EXPECT_NEAR(total.mean, f.cost + 2.5e8 * f.destructions, 1e-9 * total.mean);
+  RunSettings settings;
+  settings.level = 150;
+  settings.stari = 12;
+  settings.starf = 17;
+  settings.nojak = 2.5;
+  const RunModel model = build_run_model(settings);
+  const ExactTotal total = exact_total(model);
+  EXPECT_NEAR(total.mean, model.exact.cost + 2.5e8 * model.exact.brk, 1e-9 * total.mean);
 
   // The spread against a fixed-seed sample of the attempt rule: the sample
   // variance of 200,000 trials is within a few percent of the truth.
-  settings.stari = 12;
-  settings.starf = 17;
   Rng rng(31);
   Moments sample;
   for (int i = 0; i < 200000; ++i) {
-    Counters counters;
-    const double cost = run_trial(settings, tables, counters, [&] { return rng.percent(); });
-    sample.add(cost + 2.5e8 * static_cast<double>(counters.brk));
+    Tally tally;
+    const TrialRecord record =
+        run_reference_trial(settings, model.tables, tally, [&] { return rng.percent(); });
+    sample.add(record.cost + 2.5e8 * static_cast<double>(record.brk));
   }
   const double sample_sd = sample.standard_error() * std::sqrt(static_cast<double>(sample.n));
   EXPECT_NEAR(sample_sd, total.sd, 0.03 * total.sd);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "model/events.h"
+
 namespace {
 
 struct PriceCase {
@@ -21,19 +23,38 @@ TEST(BuildPrice, MatchesTheCostFormula) {
       {100, 0, 41000},     {100, 10, 1621600},  {100, 15, 8915400},  {100, 24, 29745500},
   };
   for (const auto& c : cases) {
-    Tables tables;
+    RunTables tables;
     build_price(tables, c.level);
     EXPECT_EQ(tables.price[c.star], c.price) << "level " << c.level << " star " << c.star;
   }
 }
 
-TEST(BuildPrice, StaysInRangeAndRisesUpToTheHighestLevel) {
-  Tables tables;
-  build_price(tables, MAX_LEVEL);
+// The power formula's intermediate value, before its cast to 32 bits.
+double unrounded_power_price(int level, int star) {
+  const double divisor = kStarRules[star].cost == CostGroup::kPowerOver400 ? 400.0 : 200.0;
+  return std::pow(star + 1.0, 2.7) * (static_cast<double>(level) * level * level) / divisor;
+}
+
+// kMaxLevel is the bound of the cost formula over the stars of the rules: a
+// star added to the rules whose price no longer fits at kMaxLevel fails here.
+TEST(BuildPrice, TheHighestLevelIsTheLastWhosePricesFitIn32Bits) {
+  const double kInt32Limit = 2147483648.0;
+  double highest_next = 0.0;
+  for (int s = 0; s < STAR_SLOTS; ++s) {
+    if (kStarRules[s].cost == CostGroup::kLinear) {
+      EXPECT_LT(static_cast<double>(kMaxLevel) * kMaxLevel * kMaxLevel * (s + 1), kInt32Limit)
+          << "star " << s;
+      continue;
+    }
+    EXPECT_LT(unrounded_power_price(kMaxLevel, s), kInt32Limit) << "star " << s;
+    highest_next = std::max(highest_next, unrounded_power_price(kMaxLevel + 1, s));
+  }
+  EXPECT_GE(highest_next, kInt32Limit) << "kMaxLevel could be higher";
+  RunTables tables;
+  build_price(tables, kMaxLevel);
   for (int s = 1; s < STAR_SLOTS; ++s) {
     EXPECT_GT(tables.price[s], tables.price[s - 1]) << "star " << s;
   }
-  EXPECT_LT(tables.price[24], 2147483647.0);
 }
 
 struct EventCase {
@@ -58,7 +79,7 @@ TEST(ApplyEvent, DiscountsStarsUpToSixteen) {
       {3, 17, 41351300.0},
   };
   for (const auto& c : cases) {
-    Tables tables;
+    RunTables tables;
     init_tables(tables);
     build_price(tables, 150);
     apply_event(tables, c.event, 3, 0);
@@ -67,7 +88,7 @@ TEST(ApplyEvent, DiscountsStarsUpToSixteen) {
 }
 
 TEST(ApplyEvent, EventOneDiscountsSixteenBy33AndSeventeenBy30Percent) {
-  Tables before, after;
+  RunTables before, after;
   build_price(before, 150);
   build_price(after, 150);
   apply_event(after, 1, 3, 0);
@@ -76,12 +97,12 @@ TEST(ApplyEvent, EventOneDiscountsSixteenBy33AndSeventeenBy30Percent) {
 }
 
 TEST(ApplyEvent, EventTwoMakesFiveTenAndFifteenCertain) {
-  for (int event = 0; event <= MAX_EVENT; ++event) {
-    Tables tables;
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    RunTables tables;
     init_tables(tables);
     apply_event(tables, event, 3, 0);
     for (int s = 0; s < STAR_SLOTS; ++s) {
-      Tables fresh;
+      RunTables fresh;
       init_tables(fresh);
       const bool certain = event == 2 && (s == 5 || s == 10 || s == 15);
       EXPECT_EQ(tables.psuc[s], certain ? 100 : fresh.psuc[s])
@@ -100,7 +121,7 @@ TEST(ApplyEvent, TheDiscountSettingsSetTheBaseFactor) {
       {1, 50, 4, 0.0, 0.7}, {2, 100, 0, 0.0, 1.0}, {3, 3, 1, 0.92, 1.0},
   };
   for (const auto& c : cases) {
-    Tables base, tables;
+    RunTables base, tables;
     build_price(base, 150);
     build_price(tables, 150);
     apply_event(tables, c.event, c.mvp, c.pcbang);
@@ -112,10 +133,10 @@ TEST(ApplyEvent, TheDiscountSettingsSetTheBaseFactor) {
 }
 
 TEST(ApplyEvent, UnknownEventChangesNothing) {
-  Tables tables;
+  RunTables tables;
   init_tables(tables);
   build_price(tables, 150);
-  const Tables before = tables;
+  const RunTables before = tables;
   apply_event(tables, 7, 3, 0);
   for (int s = 0; s < STAR_SLOTS; ++s) {
     EXPECT_EQ(tables.price[s], before.price[s]);
@@ -124,7 +145,7 @@ TEST(ApplyEvent, UnknownEventChangesNothing) {
 }
 
 TEST(InitTables, ChanceTablesHaveTheirShape) {
-  Tables tables;
+  RunTables tables;
   init_tables(tables);
   EXPECT_EQ(tables.psuc[0], 95);
   EXPECT_EQ(tables.psuc[2], 85);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/events.h"
 #include "model/run_tables.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST(DeriveTransitions, WeighsEachOutcomeByItsShareOfDrawPairs) {
   for (const auto& c : cases) {
     RunSettings settings;
     settings.event = c.event;
-    const Tables tables = make_tables(settings);
-    const TransitionTable table = derive_transitions(tables, settings.stc, c.event);
+    const RunTables tables = make_tables(settings);
+    const AttemptTransitions table = derive_transitions(tables, settings.stc, c.event);
     TrialState to{-1, -1};
     const std::uint32_t weight =
         weight_of(table.from[state_index(c.from.star, c.from.chance)], c.outcome, to);
@@ -57,11 +58,11 @@ TEST(DeriveTransitions, WeighsEachOutcomeByItsShareOfDrawPairs) {
 }
 
 TEST(DeriveTransitions, EveryStateSumsToTheWholeAndKeepsNoEmptyEdge) {
-  for (int event = 0; event <= MAX_EVENT; ++event) {
+  for (int event = 0; event <= kMaxEvent; ++event) {
     RunSettings settings;
     settings.event = event;
-    const Tables tables = make_tables(settings);
-    const TransitionTable table = derive_transitions(tables, settings.stc, event);
+    const RunTables tables = make_tables(settings);
+    const AttemptTransitions table = derive_transitions(tables, settings.stc, event);
     for (int s = 0; s < kStateCount; ++s) {
       std::uint32_t total = 0;
       for (int e = 0; e < table.from[s].count; ++e) {

@@ -6,37 +6,38 @@
 #include <set>
 #include <vector>
 
-#include "model/run_tables.h"
+#include "support/model_for.h"
 #include "support/statistics.h"
 
 namespace {
 
 struct BatchOutcome {
-  std::vector<double> velt;
-  Counters counters;
+  std::vector<TrialRecord> velt;
+  Tally tally;
+  std::vector<double> costs() const {
+    std::vector<double> out;
+    for (const TrialRecord& r : velt) out.push_back(r.cost);
+    return out;
+  }
 };
 
 BatchOutcome run_with(std::uint64_t seed, unsigned threads, std::size_t trials, int starf = 18,
                       EngineKind engine = EngineKind::kDirect) {
-  RunSettings settings;
-  settings.level = 150;
-  settings.stari = 12;
-  settings.starf = starf;
-  const Tables tables = make_tables(settings);
-  const TransitionTable table = derive_transitions(tables, settings.stc, settings.event);
+  const RunModel model = model_for(150, 0, 12, starf);
   BatchOutcome out;
-  out.velt.assign(trials, -1.0);
-  run_batch(settings, tables, table, BatchPlan{seed, threads, engine}, out.velt, out.counters);
+  out.velt.assign(trials, TrialRecord{-1.0, -1});
+  run_batch(model, BatchPlan{seed, threads, engine}, out.velt, out.tally);
   return out;
 }
 
 void expect_same(const BatchOutcome& a, const BatchOutcome& b, const char* what) {
-  EXPECT_EQ(a.velt, b.velt) << what;
-  EXPECT_EQ(a.counters.attempts, b.counters.attempts) << what;
-  EXPECT_EQ(a.counters.brk, b.counters.brk) << what;
-  EXPECT_EQ(a.counters.s12, b.counters.s12) << what;
-  EXPECT_EQ(a.counters.s13, b.counters.s13) << what;
-  EXPECT_EQ(a.counters.s14, b.counters.s14) << what;
+  ASSERT_EQ(a.velt.size(), b.velt.size()) << what;
+  for (std::size_t i = 0; i < a.velt.size(); ++i) {
+    ASSERT_EQ(a.velt[i].cost, b.velt[i].cost) << what << ", trial " << i;
+    ASSERT_EQ(a.velt[i].brk, b.velt[i].brk) << what << ", trial " << i;
+  }
+  EXPECT_EQ(a.tally.attempts, b.tally.attempts) << what;
+  EXPECT_EQ(a.tally.destructions, b.tally.destructions) << what;
 }
 
 TEST(Batch, SameSeedGivesTheSameFiguresForAnyThreadCount) {
@@ -46,7 +47,7 @@ TEST(Batch, SameSeedGivesTheSameFiguresForAnyThreadCount) {
   for (unsigned threads : {2u, 3u, 8u}) {
     expect_same(one, run_with(42, threads, trials), "threads");
   }
-  for (double v : one.velt) EXPECT_GT(v, 0.0);
+  for (const TrialRecord& r : one.velt) EXPECT_GT(r.cost, 0.0);
 }
 
 TEST(Batch, SamplerBatchesAreReproducibleToo) {
@@ -59,19 +60,20 @@ TEST(Batch, BothEnginesGiveTheSameCostDistribution) {
   constexpr std::size_t kTrials = 20000;
   const BatchOutcome direct = run_with(1, 2, kTrials, 22, EngineKind::kDirect);
   const BatchOutcome sampled = run_with(2, 2, kTrials, 22, EngineKind::kPathSampler);
-  EXPECT_LT(ks_statistic(direct.velt, sampled.velt), ks_critical(0.001, kTrials, kTrials));
+  EXPECT_LT(ks_statistic(direct.costs(), sampled.costs()), ks_critical(0.001, kTrials, kTrials));
 }
 
 TEST(Batch, OtherSeedGivesOtherFigures) {
   const BatchOutcome a = run_with(1, 2, 2000);
   const BatchOutcome b = run_with(2, 2, 2000);
-  EXPECT_NE(a.velt, b.velt);
+  EXPECT_NE(a.costs(), b.costs());
 }
 
 TEST(Batch, FewerTrialsThanOneBlock) {
   for (std::size_t trials : {1u, 2u, 1000u}) {
     const BatchOutcome out = run_with(9, 4, trials);
-    EXPECT_TRUE(std::all_of(out.velt.begin(), out.velt.end(), [](double v) { return v > 0; }))
+    EXPECT_TRUE(std::all_of(out.velt.begin(), out.velt.end(),
+                            [](const TrialRecord& r) { return r.cost > 0; }))
         << trials << " trials";
   }
 }

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <deque>
 #include <vector>
 
-#include "support/chain_setup.h"
-#include "model/markov_chain.h"
+#include "sampling/random.h"
+#include "sampling/reference_trial.h"
+#include "support/model_for.h"
 #include "support/statistics.h"
-#include "model/attempt_rule.h"
 
 namespace {
+
+DirectEngine engine_for(const RunModel& model) {
+  return DirectEngine(model.transitions, model.tables, model.settings.stari, model.settings.starf);
+}
 
 // Batch means: each of kGroups runs of kGroupTrials gives one mean per figure;
 // the spread of those means gives the standard error, and every run goes
@@ -31,34 +37,41 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
   constexpr int kGroups = 50;
   constexpr int kGroupTrials = 1000;
   for (const auto& c : cases) {
-    const ChainSetup r = chain_setup(c.level, c.event, c.stari, c.starf);
-    const ExactFigures exact = solve_exact(r.table, r.tables, c.stari, c.starf);
-    const DirectEngine engine(r.table, r.tables, c.stari, c.starf);
+    const RunModel model = model_for(c.level, c.event, c.stari, c.starf);
+    const ExactFigures& exact = model.exact;
+    const DirectEngine engine = engine_for(model);
     Rng rng(99);
-    std::vector<double> velt(kGroupTrials);
-    Moments cost, attempts, brk, s12, s13, s14;
+    std::vector<TrialRecord> velt(kGroupTrials);
+    Moments cost, attempts, brk, trial_brk, s12, s13, s14, brk15;
     for (int g = 0; g < kGroups; ++g) {
-      Counters counters;
-      engine.run(rng, velt, counters);
-      double sum = 0.0;
-      for (double v : velt) sum += v;
+      Tally tally;
+      engine.run(rng, velt, tally);
+      double sum = 0.0, destroyed = 0.0;
+      for (const TrialRecord& r : velt) {
+        sum += r.cost;
+        destroyed += static_cast<double>(r.brk);
+      }
       cost.add(sum / kGroupTrials);
-      attempts.add(static_cast<double>(counters.attempts) / kGroupTrials);
-      brk.add(static_cast<double>(counters.brk) / kGroupTrials);
-      s12.add(static_cast<double>(counters.s12) / kGroupTrials);
-      s13.add(static_cast<double>(counters.s13) / kGroupTrials);
-      s14.add(static_cast<double>(counters.s14) / kGroupTrials);
+      trial_brk.add(destroyed / kGroupTrials);
+      attempts.add(static_cast<double>(tally.total_attempts()) / kGroupTrials);
+      brk.add(static_cast<double>(tally.brk()) / kGroupTrials);
+      s12.add(static_cast<double>(tally.attempts[12]) / kGroupTrials);
+      s13.add(static_cast<double>(tally.attempts[13]) / kGroupTrials);
+      s14.add(static_cast<double>(tally.attempts[14]) / kGroupTrials);
+      brk15.add(static_cast<double>(tally.destructions[15]) / kGroupTrials);
     }
     const struct {
       const char* figure;
       const Moments& m;
       double exact;
     } checks[] = {{"cost", cost, exact.cost},
-                  {"attempts", attempts, exact.attempts},
-                  {"destructions", brk, exact.destructions},
-                  {"s12", s12, exact.s12},
-                  {"s13", s13, exact.s13},
-                  {"s14", s14, exact.s14}};
+                  {"attempts", attempts, exact.total_attempts},
+                  {"destructions", brk, exact.brk},
+                  {"destructions of the trials", trial_brk, exact.brk},
+                  {"attempts at 12", s12, exact.attempts[12]},
+                  {"attempts at 13", s13, exact.attempts[13]},
+                  {"attempts at 14", s14, exact.attempts[14]},
+                  {"destructions at 15", brk15, exact.destructions[15]}};
     for (const auto& check : checks) {
       EXPECT_NEAR(check.m.mean(), check.exact, 5 * check.m.standard_error() + 1e-9)
           << c.name << ": " << check.figure;
@@ -67,59 +80,144 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
 }
 
 TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
-  const ChainSetup r = chain_setup(150, 0, 12, 18);
+  const RunModel model = model_for(150, 0, 12, 18);
   constexpr int kTrials = 20000;
-  std::vector<double> direct(kTrials);
+  std::vector<TrialRecord> records(kTrials);
   Rng rng(5);
-  Counters counters;
-  DirectEngine(r.table, r.tables, 12, 18).run(rng, direct, counters);
+  Tally tally;
+  engine_for(model).run(rng, records, tally);
+  std::vector<double> direct;
+  for (const TrialRecord& r : records) direct.push_back(r.cost);
 
   std::vector<double> literal(kTrials);
   Rng other(6);
-  Counters literal_counters;
+  Tally literal_tally;
   for (double& cost : literal) {
-    cost = run_trial(r.settings, r.tables, literal_counters, [&] { return other.percent(); });
+    cost = run_reference_trial(model.settings, model.tables, literal_tally, [&] {
+             return other.percent();
+           }).cost;
   }
   EXPECT_LT(ks_statistic(direct, literal), ks_critical(0.001, kTrials, kTrials));
 }
 
 TEST(DirectEngine, EdgeCasesOfTheBatchSize) {
-  const ChainSetup r = chain_setup(150, 0, 12, 15);
-  const DirectEngine engine(r.table, r.tables, 12, 15);
+  const RunModel model = model_for(150, 0, 12, 15);
+  const DirectEngine engine = engine_for(model);
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 1025u}) {
-    std::vector<double> velt(n, -1.0);
+    std::vector<TrialRecord> velt(n, TrialRecord{-1.0, -1});
     Rng rng(3);
-    Counters counters;
-    engine.run(rng, velt, counters);
-    for (double v : velt) EXPECT_GE(v, r.tables.price[12]) << n << " trials";
-    EXPECT_GE(counters.attempts, static_cast<std::int64_t>(n)) << n << " trials";
-    EXPECT_GE(counters.s14, static_cast<std::int64_t>(n)) << n << " trials";
+    Tally tally;
+    engine.run(rng, velt, tally);
+    std::int64_t brk = 0;
+    for (const TrialRecord& r : velt) {
+      EXPECT_GE(r.cost, model.tables.price[12]) << n << " trials";
+      EXPECT_GE(r.brk, 0) << n << " trials";
+      brk += r.brk;
+    }
+    EXPECT_EQ(brk, tally.brk()) << n << " trials";
+    EXPECT_GE(tally.total_attempts(), static_cast<std::int64_t>(n)) << n << " trials";
+    EXPECT_GE(tally.attempts[14], static_cast<std::int64_t>(n)) << n << " trials";
   }
 }
 
 TEST(DirectEngine, StartAtTargetCostsNothing) {
-  const ChainSetup r = chain_setup(150, 0, 17, 17);
-  std::vector<double> velt(100, -1.0);
+  const RunModel model = model_for(150, 0, 17, 17);
+  std::vector<TrialRecord> velt(100, TrialRecord{-1.0, -1});
   Rng rng(3);
-  Counters counters;
-  DirectEngine(r.table, r.tables, 17, 17).run(rng, velt, counters);
-  for (double v : velt) EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(counters.attempts + counters.brk + counters.s12 + counters.s13 + counters.s14, 0);
+  Tally tally;
+  engine_for(model).run(rng, velt, tally);
+  for (const TrialRecord& r : velt) {
+    EXPECT_EQ(r.cost, 0.0);
+    EXPECT_EQ(r.brk, 0);
+  }
+  EXPECT_EQ(tally.total_attempts() + tally.brk(), 0);
 }
 
 TEST(DirectEngine, WithUnitPricesEachCostIsTheTrialsAttempts) {
-  ChainSetup r = chain_setup(150, 0, 10, 16);
-  for (double& p : r.tables.price) p = 1.0;
-  std::vector<double> velt(3000);
+  RunModel model = model_for(150, 0, 10, 16);
+  for (double& p : model.tables.price) p = 1.0;
+  std::vector<TrialRecord> velt(3000);
   Rng rng(8);
-  Counters counters;
-  DirectEngine(r.table, r.tables, 10, 16).run(rng, velt, counters);
+  Tally tally;
+  engine_for(model).run(rng, velt, tally);
   double total = 0.0;
-  for (double v : velt) {
-    EXPECT_EQ(v, std::floor(v));
-    total += v;
+  for (const TrialRecord& r : velt) {
+    EXPECT_EQ(r.cost, std::floor(r.cost));
+    total += r.cost;
   }
-  EXPECT_EQ(total, static_cast<double>(counters.attempts));
+  EXPECT_EQ(total, static_cast<double>(tally.total_attempts()));
+}
+
+// Words for a single trial, which the engine draws one next32() at a time.
+class ScriptedWords {
+ public:
+  // The word whose draw on 0..9999 is u: the engine maps x to
+  // floor(x * 10000 / 2^32) and redraws the words whose product has a low
+  // part under 2^32 mod 10000; one step above the first word of u's range
+  // is never redrawn.
+  static std::uint32_t word_for(std::uint32_t u) {
+    return static_cast<std::uint32_t>(((std::uint64_t{u} << 32) + 9999) / 10000 + 1);
+  }
+  void push(std::uint32_t word) { words_.push_back(word); }
+  std::uint32_t next32() {
+    if (words_.empty()) {
+      ADD_FAILURE() << "more draws taken than scripted";
+      return 0;
+    }
+    const std::uint32_t w = words_.front();
+    words_.pop_front();
+    return w;
+  }
+  std::uint64_t next() {
+    const std::uint64_t low = next32();
+    return low | (std::uint64_t{next32()} << 32);
+  }
+  bool used_up() const { return words_.empty(); }
+
+ private:
+  std::deque<std::uint32_t> words_;
+};
+
+// One trial with scripted draws pins where each threshold of a state sits:
+// the last draw that succeeds, the first that destroys, the last that does.
+TEST(DirectEngine, ScriptedDrawsMeetTheThresholdsExactly) {
+  const RunModel model = model_for(150, 0, 12, 13);
+  // At (12, 0): success on 0..4099 (41%), destroyed on the next 59 pairs
+  // (59% x 1%), a drop to (11, 1) on the rest.
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> draws;  // on 0..9999
+    int attempts;
+    std::int64_t destructions;
+  };
+  const Case cases[] = {
+      {"0 succeeds", {0}, 1, 0},
+      {"4099 succeeds", {4099}, 1, 0},
+      {"4100 destroys, then 0 succeeds", {4100, 0}, 2, 1},
+      {"4158 destroys", {4158, 4099}, 2, 1},
+      {"4159 drops to 11, which climbs back", {4159, 0, 0}, 3, 0},
+      {"9999 drops", {9999, 0, 0}, 3, 0},
+  };
+  const DirectEngine engine = engine_for(model);
+  for (const Case& c : cases) {
+    ScriptedWords words;
+    for (std::uint32_t u : c.draws) words.push(ScriptedWords::word_for(u));
+    std::vector<TrialRecord> velt(1);
+    Tally tally;
+    engine.run(words, velt, tally);
+    EXPECT_TRUE(words.used_up()) << c.name;
+    EXPECT_EQ(tally.total_attempts(), c.attempts) << c.name;
+    EXPECT_EQ(velt[0].brk, c.destructions) << c.name;
+    EXPECT_EQ(tally.destructions[12], c.destructions) << c.name;
+  }
+}
+
+TEST(DirectEngine, ScriptedWordsMapToTheirDraws) {
+  for (std::uint32_t u : {0u, 1u, 4099u, 4100u, 9998u, 9999u}) {
+    const std::uint64_t m = std::uint64_t{ScriptedWords::word_for(u)} * 10000;
+    EXPECT_EQ(m >> 32, u);
+    EXPECT_GE(static_cast<std::uint32_t>(m), (0u - 10000u) % 10000u) << u;
+  }
 }
 
 }  // namespace

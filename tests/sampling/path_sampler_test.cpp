@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/chain_setup.h"
-#include "model/markov_chain.h"
+#include "sampling/reference_trial.h"
+#include "support/model_for.h"
 #include "support/statistics.h"
-#include "model/attempt_rule.h"
 
 namespace {
 
@@ -36,24 +35,32 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
       {"event 2, 5 to 6, always one attempt", 2, 5, 6, 1000},
   };
   for (const Case& c : cases) {
-    const ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
-    const ExactFigures exact = solve_exact(s.table, s.tables, c.stari, c.starf);
-    PathSampler sampler(s.table, s.tables, c.stari, c.starf);
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const ExactFigures& exact = model.exact;
+    PathSampler sampler(*model.chain, model.tables);
     Rng rng(9000 + c.stari * 100 + c.starf);
-    Moments m[6];
+    Moments m[8];
     for (int t = 0; t < c.trials; ++t) {
-      Counters counters;
-      m[0].add(sampler.sample_trial(rng, counters));
-      m[1].add(static_cast<double>(counters.attempts));
-      m[2].add(static_cast<double>(counters.brk));
-      m[3].add(static_cast<double>(counters.s12));
-      m[4].add(static_cast<double>(counters.s13));
-      m[5].add(static_cast<double>(counters.s14));
+      Tally tally;
+      const TrialRecord record = sampler.sample_trial(rng, tally);
+      ASSERT_EQ(record.brk, tally.brk()) << c.name;
+      m[0].add(record.cost);
+      m[1].add(static_cast<double>(tally.total_attempts()));
+      m[2].add(static_cast<double>(record.brk));
+      m[3].add(static_cast<double>(tally.attempts[12]));
+      m[4].add(static_cast<double>(tally.attempts[13]));
+      m[5].add(static_cast<double>(tally.attempts[14]));
+      m[6].add(static_cast<double>(tally.destructions[15]));
+      m[7].add(static_cast<double>(tally.attempts[c.starf - 1]));
     }
-    const double expected[6] = {exact.cost, exact.attempts, exact.destructions,
-                                exact.s12,  exact.s13,      exact.s14};
-    const char* figure[6] = {"cost", "attempts", "destructions", "s12", "s13", "s14"};
-    for (int f = 0; f < 6; ++f) {
+    const double expected[8] = {exact.cost,         exact.total_attempts,
+                                exact.brk,          exact.attempts[12],
+                                exact.attempts[13], exact.attempts[14],
+                                exact.destructions[15], exact.attempts[c.starf - 1]};
+    const char* figure[8] = {"cost",           "attempts",       "destructions",
+                             "attempts at 12", "attempts at 13", "attempts at 14",
+                             "destructions at 15", "attempts below the target"};
+    for (int f = 0; f < 8; ++f) {
       const double tolerance = 5 * m[f].standard_error() + 1e-9 * std::abs(expected[f]);
       EXPECT_NEAR(m[f].mean(), expected[f], tolerance) << c.name << ", " << figure[f];
     }
@@ -74,15 +81,19 @@ TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
   constexpr int kTrials = 20000;
   const double critical = ks_critical(0.001, kTrials, kTrials);
   for (const Case& c : cases) {
-    const ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
-    std::vector<double> sampled(kTrials);
-    std::vector<double> literal(kTrials);
-    Counters counters;
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    std::vector<TrialRecord> records(kTrials);
+    Tally tally;
     Rng sampler_rng(77);
-    PathSampler(s.table, s.tables, c.stari, c.starf).run(sampler_rng, sampled, counters);
+    PathSampler(*model.chain, model.tables).run(sampler_rng, records, tally);
+    std::vector<double> sampled;
+    for (const TrialRecord& r : records) sampled.push_back(r.cost);
+    std::vector<double> literal(kTrials);
     Rng literal_rng(78);
     for (double& cost : literal) {
-      cost = run_trial(s.settings, s.tables, counters, [&] { return literal_rng.percent(); });
+      cost = run_reference_trial(model.settings, model.tables, tally, [&] {
+               return literal_rng.percent();
+             }).cost;
     }
     EXPECT_LT(ks_statistic(sampled, literal), critical) << c.name;
   }
@@ -101,18 +112,29 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
       {"event 1, 14 to 22", 1, 14, 22},
   };
   for (const Case& c : cases) {
-    ChainSetup s = chain_setup(150, c.event, c.stari, c.starf);
-    std::fill(std::begin(s.tables.price), std::end(s.tables.price), 1.0);
-    PathSampler sampler(s.table, s.tables, c.stari, c.starf);
+    RunModel model = model_for(150, c.event, c.stari, c.starf);
+    std::fill(std::begin(model.tables.price), std::end(model.tables.price), 1.0);
+    PathSampler sampler(*model.chain, model.tables);
     Rng rng(55);
     for (int t = 0; t < 500; ++t) {
-      Counters counters;
-      const double cost = sampler.sample_trial(rng, counters);
-      ASSERT_EQ(cost, static_cast<double>(counters.attempts)) << c.name << ", trial " << t;
-      ASSERT_LE(counters.s12 + counters.s13 + counters.s14, counters.attempts) << c.name;
-      ASSERT_GE(counters.attempts, c.starf - c.stari > 0 ? 1 : 0) << c.name;
-      ASSERT_GE(counters.brk, 0) << c.name;
-      ASSERT_GE(counters.s12, 0) << c.name;
+      Tally tally;
+      const TrialRecord record = sampler.sample_trial(rng, tally);
+      ASSERT_EQ(record.cost, static_cast<double>(tally.total_attempts()))
+          << c.name << ", trial " << t;
+      ASSERT_EQ(record.brk, tally.brk()) << c.name << ", trial " << t;
+      ASSERT_GE(tally.total_attempts(), 1) << c.name;
+      for (int star = 0; star < STAR_SLOTS; ++star) {
+        ASSERT_GE(tally.attempts[star], 0) << c.name << ", star " << star;
+        ASSERT_GE(tally.destructions[star], 0) << c.name << ", star " << star;
+        // Nothing is attempted at or above the target, nor destroyed where
+        // nothing was attempted.
+        if (star >= c.starf) {
+          ASSERT_EQ(tally.attempts[star], 0) << c.name << ", star " << star;
+        }
+        if (tally.attempts[star] == 0) {
+          ASSERT_EQ(tally.destructions[star], 0) << c.name << ", star " << star;
+        }
+      }
     }
   }
 }
@@ -120,21 +142,22 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
 // A batch is reproducible from the generator state and is the trials one
 // after another, with counters summed over them.
 TEST(PathSampler, RunIsTheTrialsInOrderFromTheSameGenerator) {
-  const ChainSetup s = chain_setup(150, 0, 12, 23);
-  PathSampler sampler(s.table, s.tables, 12, 23);
-  std::vector<double> batch(200);
-  Counters batch_counters;
+  const RunModel model = model_for(150, 0, 12, 23);
+  PathSampler sampler(*model.chain, model.tables);
+  std::vector<TrialRecord> batch(200);
+  Tally batch_tally;
   Rng batch_rng(31);
-  sampler.run(batch_rng, batch, batch_counters);
+  sampler.run(batch_rng, batch, batch_tally);
 
   Rng rng(31);
-  Counters counters;
-  for (double cost : batch) EXPECT_EQ(sampler.sample_trial(rng, counters), cost);
-  EXPECT_EQ(counters.attempts, batch_counters.attempts);
-  EXPECT_EQ(counters.brk, batch_counters.brk);
-  EXPECT_EQ(counters.s12, batch_counters.s12);
-  EXPECT_EQ(counters.s13, batch_counters.s13);
-  EXPECT_EQ(counters.s14, batch_counters.s14);
+  Tally tally;
+  for (const TrialRecord& r : batch) {
+    const TrialRecord again = sampler.sample_trial(rng, tally);
+    EXPECT_EQ(again.cost, r.cost);
+    EXPECT_EQ(again.brk, r.brk);
+  }
+  EXPECT_EQ(tally.attempts, batch_tally.attempts);
+  EXPECT_EQ(tally.destructions, batch_tally.destructions);
   EXPECT_EQ(rng.next(), batch_rng.next());
 }
 

@@ -1,0 +1,26 @@
+#include "model/run_model.h"
+
+#include <cassert>
+
+#include "model/events.h"
+
+RunModel build_run_model(const RunSettings& settings) {
+  assert(settings.stari >= 0 && settings.stari <= kTopStar);
+  assert(settings.starf >= 0 && settings.starf <= kTopStar);
+  assert(settings.event >= 0 && settings.event <= kMaxEvent);
+  RunModel model;
+  model.settings = settings;
+  model.tables = make_tables(settings);
+  model.transitions = derive_transitions(model.tables, settings.stc, settings.event);
+  if (settings.stari < settings.starf) {
+    model.chain =
+        eliminate_all(build_transient_chain(model.transitions, settings.stari, settings.starf));
+    model.exact = solve_exact(*model.chain, model.tables);
+  }
+  return model;
+}
+
+ExactTotal exact_total(const RunModel& model) {
+  if (!model.chain) return {};
+  return exact_total(*model.chain, model.tables, model.settings.nojak * kEok);
+}
