@@ -113,19 +113,23 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
         ok = take_number("threads", optarg, 1, kMaxThreads, options.threads, error);
         break;
       case kLevel:
-        ok = take_value("level", optarg, parse_level, level_rejection(), options.given.level, error);
+        ok =
+            take_value("level", optarg, parse_level, level_rejection(), options.given.level, error);
         break;
       case kStart:
         ok = take_value("start", optarg, parse_star, start_rejection(), options.given.stari, error);
         break;
       case kTarget:
-        ok = take_value("target", optarg, parse_star, target_rejection(), options.given.starf, error);
+        ok = take_value("target", optarg, parse_star, target_rejection(), options.given.starf,
+                        error);
         break;
       case kNojak:
-        ok = take_value("nojak", optarg, parse_nojak, nojak_rejection(), options.given.nojak, error);
+        ok =
+            take_value("nojak", optarg, parse_nojak, nojak_rejection(), options.given.nojak, error);
         break;
       case kEvent:
-        ok = take_value("event", optarg, parse_event, event_rejection(), options.given.event, error);
+        ok =
+            take_value("event", optarg, parse_event, event_rejection(), options.given.event, error);
         break;
       case kStc:
         ok = take_number("stc", optarg, 0, kMaxStc, options.stc, error);
@@ -214,20 +218,33 @@ std::string help_text() {
          "노작값,\n"
          "이벤트)을 옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
          "키 입력도 기다리지 않습니다.\n\n"
-         "  --level L      렙제, 0부터 " + std::to_string(kMaxLevel) + "까지 (기본: 질문)\n"
-         "  --start S      시작 별, 0부터 " + std::to_string(kTopStar) + "까지 (기본: 질문)\n"
-         "  --target T     목표 별, 0부터 " + std::to_string(kTopStar) + "까지 (기본: 질문)\n"
+         "  --level L      렙제, 0부터 " +
+         std::to_string(kMaxLevel) +
+         "까지 (기본: 질문)\n"
+         "  --start S      시작 별, 0부터 " +
+         std::to_string(kTopStar) +
+         "까지 (기본: 질문)\n"
+         "  --target T     목표 별, 0부터 " +
+         std::to_string(kTopStar) +
+         "까지 (기본: 질문)\n"
          "  --nojak V      노작값(억), 0 이상 (기본: 질문)\n"
-         "  --event E      " + event_list() + " (기본: 질문)\n"
-         "  --stc N        성공 확률에 더하는 %p, 0부터 " + std::to_string(kMaxStc) + "까지 (기본: " +
-         std::to_string(kDefaultStc) + ")\n"
-         "  --mvp N        " + std::to_string(kLastDiscountedStar) + "성까지의 할인 %, 0부터 " +
-         std::to_string(kMaxMvp) + "까지 (기본: " + std::to_string(kDefaultMvp) + ")\n"
-         "  --pcbang N     추가 할인, 5% 단위, 0부터 " + std::to_string(kMaxPcbang) +
-         "까지 (기본: " + std::to_string(kDefaultPcbang) + ")\n"
+         "  --event E      " +
+         event_list() +
+         " (기본: 질문)\n"
+         "  --stc N        성공 확률에 더하는 %p, 0부터 " +
+         std::to_string(kMaxStc) + "까지 (기본: " + std::to_string(kDefaultStc) +
+         ")\n"
+         "  --mvp N        " +
+         std::to_string(kLastDiscountedStar) + "성까지의 할인 %, 0부터 " + std::to_string(kMaxMvp) +
+         "까지 (기본: " + std::to_string(kDefaultMvp) +
+         ")\n"
+         "  --pcbang N     추가 할인, 5% 단위, 0부터 " +
+         std::to_string(kMaxPcbang) + "까지 (기본: " + std::to_string(kDefaultPcbang) +
+         ")\n"
          "  --seed N       난수 시드 (기본: 현재 시각)\n"
-         "  --trials N     시뮬레이션 횟수, 1부터 " + std::to_string(kMaxTrials) + "까지 (기본: " +
-         std::to_string(TRIALS) + ")\n"
+         "  --trials N     시뮬레이션 횟수, 1부터 " +
+         std::to_string(kMaxTrials) + "까지 (기본: " + std::to_string(TRIALS) +
+         ")\n"
          "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
          "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
          "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"

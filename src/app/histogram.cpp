@@ -1,9 +1,8 @@
 #include "app/histogram.h"
 
 #include <algorithm>
-#include <cstdio>
-
 #include <cassert>
+#include <cstdio>
 
 #include "app/report.h"
 #include "model/settings.h"
@@ -53,8 +52,8 @@ std::string format_histogram(const Histogram& histogram, int width) {
     const HistogramBin& bin = histogram.bins[k];
     const double share = 100.0 * static_cast<double>(bin.count) / histogram.total;
     if (k + 1 < histogram.bins.size()) {
-      std::snprintf(line, sizeof line, "%9.2f ~ %9.2f억 %6.2f%% ", bin.low / kEok,
-                    bin.high / kEok, share);
+      std::snprintf(line, sizeof line, "%9.2f ~ %9.2f억 %6.2f%% ", bin.low / kEok, bin.high / kEok,
+                    share);
     } else {
       std::snprintf(line, sizeof line, "%9.2f억 초과        %6.2f%% ", bin.low / kEok, share);
     }

@@ -2,7 +2,6 @@
 // start star to a target star.
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,16 +24,51 @@ namespace {
 constexpr double kProgressAfterSeconds = 1.0;
 constexpr int kDefaultColumns = 80;
 
-ExactBlock exact_block(const RunModel& model, std::size_t trials) {
-  const ExactTotal total = exact_total(model);
-  ExactBlock block;
-  block.mean = total.mean;
-  block.destructions = model.exact.brk;
-  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
-    block.attempts[k] = model.exact.attempts[kReportedStars[k]];
+RunSettings settings_from(const CommandLine& options) {
+  RunSettings settings;
+  settings.stc = options.stc;
+  settings.mvp = options.mvp;
+  settings.pcbang = options.pcbang;
+  return settings;
+}
+
+BatchPlan plan_batch(const CommandLine& options, const RunModel& model) {
+  BatchPlan plan;
+  plan.seed = options.seed ? *options.seed : time_seed();
+  plan.threads =
+      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  plan.engine = choose_engine(model);
+  return plan;
+}
+
+// Runs the batch, with a progress line on a terminal when it will take a while.
+void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt,
+                Tally& tally) {
+  std::atomic<std::size_t> trials_done{0};
+  plan.trials_done = &trials_done;
+  const bool long_batch = expected_batch_seconds(plan.engine, model.exact.total_attempts,
+                                                 velt.size(), plan.threads) > kProgressAfterSeconds;
+  std::optional<ProgressLine> progress;
+  if (long_batch && stderr_is_terminal()) progress.emplace(trials_done, velt.size());
+  run_batch(model, plan, velt, tally);
+}
+
+void print_results(const CommandLine& options, const RunModel& model, const BatchPlan& plan,
+                   const std::vector<TrialRecord>& velt, const Tally& tally) {
+  const ReportFigures figures = compute_report(velt, tally, model.settings.nojak);
+  std::optional<ExactBlock> exact;
+  if (options.exact) exact = make_exact_block(model, velt.size());
+  if (options.json) {
+    std::cout << format_json({model.settings, velt.size(), plan.seed, figures, exact});
+  } else {
+    std::cout << format_report(figures);
+    if (exact) std::cout << format_exact_block(*exact);
+    if (options.histogram) {
+      const int columns = terminal_columns();
+      std::cout << format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
+    }
   }
-  block.standard_error = total.sd / std::sqrt(static_cast<double>(trials));
-  return block;
+  std::cout << std::flush;
 }
 
 }  // namespace
@@ -53,10 +87,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  RunSettings settings;
-  settings.stc = options.stc;
-  settings.mvp = options.mvp;
-  settings.pcbang = options.pcbang;
+  RunSettings settings = settings_from(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
     write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
@@ -68,40 +99,13 @@ int main(int argc, char** argv) {
   }
 
   const RunModel model = build_run_model(settings);
-  std::atomic<std::size_t> trials_done{0};
-  BatchPlan plan;
-  plan.seed = options.seed ? *options.seed : time_seed();
-  plan.threads =
-      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.engine = choose_engine(model);
-  plan.trials_done = &trials_done;
-
+  const BatchPlan plan = plan_batch(options, model);
   std::vector<TrialRecord> velt(options.trials);
   Tally tally;
-  {
-    const bool long_batch = expected_batch_seconds(plan.engine, model.exact.total_attempts,
-                                                   velt.size(), plan.threads) > kProgressAfterSeconds;
-    std::optional<ProgressLine> progress;
-    if (long_batch && stderr_is_terminal()) progress.emplace(trials_done, velt.size());
-    run_batch(model, plan, velt, tally);
-  }
+  run_trials(model, plan, velt, tally);
   sort_costs(velt);
+  print_results(options, model, plan, velt, tally);
 
-  const ReportFigures figures = compute_report(velt, tally, settings.nojak);
-  std::optional<ExactBlock> exact;
-  if (options.exact) exact = exact_block(model, velt.size());
-
-  if (options.json) {
-    std::cout << format_json({settings, velt.size(), plan.seed, figures, exact});
-  } else {
-    std::cout << format_report(figures);
-    if (exact) std::cout << format_exact_block(*exact);
-    if (options.histogram) {
-      const int columns = terminal_columns();
-      std::cout << format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
-    }
-  }
-  std::cout << std::flush;
   if (interactive) wait_for_key();
   return kExitOk;
 }

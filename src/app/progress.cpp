@@ -1,5 +1,6 @@
 #include "app/progress.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 
@@ -13,7 +14,9 @@ void format_duration(char* out, std::size_t size, double seconds) {
 }  // namespace
 
 ProgressLine::ProgressLine(const std::atomic<std::size_t>& done, std::size_t total)
-    : done_(done), total_(total), drawer_([this] { draw_until_stopped(); }) {}
+    : done_(done), total_(total), drawer_([this] { draw_until_stopped(); }) {
+  assert(total > 0);
+}
 
 ProgressLine::~ProgressLine() {
   {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 #include "model/settings.h"
@@ -72,6 +73,19 @@ std::string format_report(const ReportFigures& figures) {
     append_attempts_line(out, kReportedStars[k], figures.attempts[k]);
   }
   return out;
+}
+
+ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {
+  assert(trials > 0);
+  const ExactTotal total = exact_total(model);
+  ExactBlock block;
+  block.mean = total.mean;
+  block.destructions = model.exact.brk;
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    block.attempts[k] = model.exact.attempts[kReportedStars[k]];
+  }
+  block.standard_error = total.sd / std::sqrt(static_cast<double>(trials));
+  return block;
 }
 
 std::string format_exact_block(const ExactBlock& exact) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "model/run_model.h"
 #include "sampling/tally.h"
 
 // The positions of the sorted costs, in percent, cheapest first.
@@ -41,6 +42,11 @@ struct ExactBlock {
   std::array<double, kReportedStars.size()> attempts{};
   double standard_error = 0.0;  // of the simulated mean, currency units
 };
+
+// The model's exact figures for a batch of trials: the mean with the
+// replacement value, and the standard error a simulated mean of that many
+// trials has. Requires trials > 0.
+ExactBlock make_exact_block(const RunModel& model, std::size_t trials);
 
 // The exact figures as a short Korean block that follows the report.
 std::string format_exact_block(const ExactBlock& exact);

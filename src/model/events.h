@@ -33,19 +33,16 @@ constexpr std::uint32_t star_bit(int star) { return std::uint32_t{1} << star; }
 // Indexed by the event number the user types.
 inline constexpr EventRule kEvents[] = {
     // 0: none.
-    {"없음",
-     {{{kLastDiscountedStar, true, 0}, {STAR_SLOTS - 1, false, 0}}}, 0, -1},
+    {"없음", {{{kLastDiscountedStar, true, 0}, {STAR_SLOTS - 1, false, 0}}}, 0, -1},
     // 1: 30% off every attempt, on top of the base discount where that applies.
-    {"30%할인",
-     {{{kLastDiscountedStar, true, 30}, {STAR_SLOTS - 1, false, 30}}}, 0, -1},
+    {"30%할인", {{{kLastDiscountedStar, true, 30}, {STAR_SLOTS - 1, false, 30}}}, 0, -1},
     // 2: stars 5, 10 and 15 succeed for certain.
     {"5,10,15 100%",
      {{{kLastDiscountedStar, true, 0}, {STAR_SLOTS - 1, false, 0}}},
      star_bit(5) | star_bit(10) | star_bit(15),
      -1},
     // 3: "1+1", a success up to star 10 climbs two stars.
-    {"1+1",
-     {{{kLastDiscountedStar, true, 0}, {STAR_SLOTS - 1, false, 0}}}, 0, 10},
+    {"1+1", {{{kLastDiscountedStar, true, 0}, {STAR_SLOTS - 1, false, 0}}}, 0, 10},
 };
 
 inline constexpr int kEventCount = static_cast<int>(std::size(kEvents));

@@ -161,7 +161,8 @@ ExactFigures solve_exact(const Elimination& e, const RunTables& tables) {
     figures.cost += visits[i] * tables.price[star];
     figures.attempts[star] += visits[i];
     // Column 0, the destruction state, is never changed by the elimination.
-    if (chain.destroyed >= 0) figures.destructions[star] += visits[i] * chain.at(i, chain.destroyed);
+    if (chain.destroyed >= 0)
+      figures.destructions[star] += visits[i] * chain.at(i, chain.destroyed);
   }
   return figures;
 }

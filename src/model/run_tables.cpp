@@ -50,6 +50,7 @@ void apply_event(RunTables& tables, int event, int mvp, int pcbang) {
   if (event < 0 || event > kMaxEvent) return;
   const EventRule& rule = event_rule(event);
   int s = 0;
+  // band_factor asserts that the discounts leave its band >= 0.
   for (const PriceBand& band : rule.bands) {
     const double factor = band_factor(band, mvp, pcbang);
     for (; s <= band.last_star; ++s) tables.price[s] *= factor;

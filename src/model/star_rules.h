@@ -27,31 +27,31 @@ struct StarRule {
 // One row per star, from star 0.
 inline constexpr StarRule kStarRules[] = {
     // psuc, pbrk, rolls_destruction, failure, cost              star
-    {95, 0, false, Failure::kKeep, CostGroup::kLinear},         // 0
-    {90, 0, false, Failure::kKeep, CostGroup::kLinear},         // 1
-    {85, 0, false, Failure::kKeep, CostGroup::kLinear},         // 2
-    {85, 0, false, Failure::kKeep, CostGroup::kLinear},         // 3
-    {80, 0, false, Failure::kKeep, CostGroup::kLinear},         // 4
-    {75, 0, false, Failure::kKeep, CostGroup::kLinear},         // 5
-    {70, 0, false, Failure::kDrop, CostGroup::kLinear},         // 6
-    {65, 0, false, Failure::kDrop, CostGroup::kLinear},         // 7
-    {60, 0, false, Failure::kDrop, CostGroup::kLinear},         // 8
-    {55, 0, false, Failure::kDrop, CostGroup::kLinear},         // 9
-    {50, 0, false, Failure::kKeep, CostGroup::kPowerOver400},   // 10
-    {45, 0, true , Failure::kDrop, CostGroup::kPowerOver400},   // 11
-    {40, 1, true , Failure::kDrop, CostGroup::kPowerOver400},   // 12
-    {35, 2, true , Failure::kDrop, CostGroup::kPowerOver400},   // 13
-    {30, 2, true , Failure::kDrop, CostGroup::kPowerOver400},   // 14
-    {30, 3, true , Failure::kKeep, CostGroup::kPowerOver200},   // 15
-    {30, 3, true , Failure::kDrop, CostGroup::kPowerOver200},   // 16
-    {30, 3, true , Failure::kDrop, CostGroup::kPowerOver200},   // 17
-    {30, 4, true , Failure::kDrop, CostGroup::kPowerOver200},   // 18
-    {30, 4, true , Failure::kDrop, CostGroup::kPowerOver200},   // 19
-    {30, 10, true , Failure::kKeep, CostGroup::kPowerOver200},  // 20
-    {30, 10, true , Failure::kDrop, CostGroup::kPowerOver200},  // 21
-    {3, 20, true , Failure::kDrop, CostGroup::kPowerOver200},   // 22
-    {2, 30, true , Failure::kDrop, CostGroup::kPowerOver200},   // 23
-    {1, 40, true , Failure::kDrop, CostGroup::kPowerOver200},   // 24
+    {95, 0, false, Failure::kKeep, CostGroup::kLinear},        // 0
+    {90, 0, false, Failure::kKeep, CostGroup::kLinear},        // 1
+    {85, 0, false, Failure::kKeep, CostGroup::kLinear},        // 2
+    {85, 0, false, Failure::kKeep, CostGroup::kLinear},        // 3
+    {80, 0, false, Failure::kKeep, CostGroup::kLinear},        // 4
+    {75, 0, false, Failure::kKeep, CostGroup::kLinear},        // 5
+    {70, 0, false, Failure::kDrop, CostGroup::kLinear},        // 6
+    {65, 0, false, Failure::kDrop, CostGroup::kLinear},        // 7
+    {60, 0, false, Failure::kDrop, CostGroup::kLinear},        // 8
+    {55, 0, false, Failure::kDrop, CostGroup::kLinear},        // 9
+    {50, 0, false, Failure::kKeep, CostGroup::kPowerOver400},  // 10
+    {45, 0, true, Failure::kDrop, CostGroup::kPowerOver400},   // 11
+    {40, 1, true, Failure::kDrop, CostGroup::kPowerOver400},   // 12
+    {35, 2, true, Failure::kDrop, CostGroup::kPowerOver400},   // 13
+    {30, 2, true, Failure::kDrop, CostGroup::kPowerOver400},   // 14
+    {30, 3, true, Failure::kKeep, CostGroup::kPowerOver200},   // 15
+    {30, 3, true, Failure::kDrop, CostGroup::kPowerOver200},   // 16
+    {30, 3, true, Failure::kDrop, CostGroup::kPowerOver200},   // 17
+    {30, 4, true, Failure::kDrop, CostGroup::kPowerOver200},   // 18
+    {30, 4, true, Failure::kDrop, CostGroup::kPowerOver200},   // 19
+    {30, 10, true, Failure::kKeep, CostGroup::kPowerOver200},  // 20
+    {30, 10, true, Failure::kDrop, CostGroup::kPowerOver200},  // 21
+    {3, 20, true, Failure::kDrop, CostGroup::kPowerOver200},   // 22
+    {2, 30, true, Failure::kDrop, CostGroup::kPowerOver200},   // 23
+    {1, 40, true, Failure::kDrop, CostGroup::kPowerOver200},   // 24
 };
 
 // The number of stars with rules: the length of psuc, pbrk and price.

@@ -14,7 +14,8 @@ AttemptTransitions derive_transitions(const RunTables& tables, int stc, int even
           const int script[2] = {r, d};
           int taken = 0;
           TrialState state{star, chance};
-          const Outcome outcome = attempt(tables, stc, rule, state, [&] { return script[taken++]; });
+          const Outcome outcome =
+              attempt(tables, stc, rule, state, [&] { return script[taken++]; });
           int k = 0;
           while (k < out.count && out.edges[k].outcome != outcome) ++k;
           if (k == out.count) out.edges[out.count++] = {outcome, state, 0};

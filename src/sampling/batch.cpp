@@ -76,8 +76,8 @@ void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialReco
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
     run_blocks(PathSampler(*model.chain, model.tables), plan, velt, tally);
   } else {
-    run_blocks(DirectEngine(model.transitions, model.tables, model.settings.stari,
-                            model.settings.starf),
-               plan, velt, tally);
+    run_blocks(
+        DirectEngine(model.transitions, model.tables, model.settings.stari, model.settings.starf),
+        plan, velt, tally);
   }
 }

@@ -19,7 +19,7 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
   for (int s = 0; s < kStateCount; ++s) {
     const int star = s / kChanceLevels;
     Row& row = rows_[s];
-    row = Row{tables.price[star], 0, 0, {kDone, kDone, kDone}, 0, 0};
+    row = Row{tables.price[star], 0, 0, {kDone, kDone, kDone}, 0};
     star_[s] = static_cast<std::int8_t>(star);
     std::uint32_t success = 0, destroyed = 0;
     const StateTransitions& out = table.from[s];
@@ -35,6 +35,10 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
           // starts no higher than the star destroyed (see the star rules).
           destroyed = t.weight;
           row.next[1] = offset_of(restart_row(star));
+          if (star < starf) {  // no trial attempts at or above its target
+            if (end_destroying_ == 0) first_destroying_ = star;
+            end_destroying_ = star + 1;
+          }
           break;
         case Outcome::kKeep:
         case Outcome::kDrop:
@@ -47,7 +51,6 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
   }
   for (int star = 0; star < STAR_SLOTS; ++star) {
     rows_[restart_row(star)] = rows_[state_index(kRestartStar, 0)];
-    rows_[restart_row(star)].restarts = 1;
     star_[restart_row(star)] = kRestartStar;
   }
   start_ = stari >= starf ? kDone : offset_of(state_index(stari, 0));

@@ -30,7 +30,6 @@ class DirectEngine {
     std::uint16_t t_success;
     std::uint16_t t_destroyed;
     std::uint16_t next[3];
-    std::uint16_t restarts;  // 1 on the rows entered only by a destruction
     std::int64_t visits;
   };
 
@@ -50,6 +49,10 @@ class DirectEngine {
   Row rows_[kRows];
   std::int8_t star_[kRows];
   std::uint16_t start_;
+  // The stars whose attempts can destroy: their restart rows are the ones a
+  // trial's destructions are counted from.
+  int first_destroying_ = 0;
+  int end_destroying_ = 0;
 };
 
 template <class Bits>
@@ -69,7 +72,10 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
   }
   std::uint16_t at[kLanes];  // byte offset of the lane's current row
   double cost[kLanes] = {};
-  std::int64_t brk[kLanes] = {};
+  // A trial's destructions are its visits to the restart rows; counted at
+  // its end against the lane's total when it started, they cost the hot
+  // loop nothing.
+  std::int64_t restarts_before[kLanes] = {};
   std::size_t started = 0;
   std::size_t written = 0;
   int lanes = 0;
@@ -87,14 +93,17 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
     const auto u = static_cast<std::uint32_t>(m >> 32);
     Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
     cost[l] += row.price;
-    brk[l] += row.restarts;
     ++row.visits;
     at[l] = next_of(row, u);
   };
   const auto finish = [&](int l) {
-    velt[written++] = {cost[l], brk[l]};
+    std::int64_t restarts = 0;
+    for (int star = first_destroying_; star < end_destroying_; ++star) {
+      restarts += lane_rows[l][restart_row(star)].visits;
+    }
+    velt[written++] = {cost[l], restarts - restarts_before[l]};
+    restarts_before[l] = restarts;
     cost[l] = 0.0;
-    brk[l] = 0;
   };
 
   // All lanes busy: two attempts per 64-bit output, a finish check per round.

@@ -1,6 +1,7 @@
 #include "sampling/discrete_samplers.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +85,7 @@ std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& 
 
 // BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
 std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
+  assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
   const auto nd = static_cast<double>(n);
   const double spq = std::sqrt(nd * bp.p * bp.q);
   const double b = 1.15 + 2.53 * spq;
@@ -144,6 +146,7 @@ std::int64_t poisson_inversion(Rng& rng, double mean) {
 
 // PTRS: transformed rejection with squeeze. Requires mean >= 10.
 std::int64_t poisson_ptrs(Rng& rng, double mean) {
+  assert(mean >= 10.0);
   const double log_mu = std::log(mean);
   const double b = 0.931 + 2.53 * std::sqrt(mean);
   const double a = -0.059 + 0.02483 * b;
@@ -191,6 +194,7 @@ BinomialParams binomial_params(double success, double failure) {
 }
 
 std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params) {
+  assert(n >= 0);
   std::int64_t k = 0;
   if (n == 0 || params.p == 0.0) {
     k = 0;
@@ -223,6 +227,7 @@ NegativeBinomialParams negative_binomial_params(double success, double failure) 
 }
 
 std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialParams& params) {
+  assert(r >= 0);
   if (r == 0 || params.q == 0.0) return 0;
   if (r == 1) return geometric(rng, params);
   const double mean = static_cast<double>(r) * params.odds;
@@ -242,11 +247,13 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p) {
 }
 
 std::int64_t poisson(Rng& rng, double mean) {
+  assert(mean >= 0.0);
   if (mean <= 0.0) return 0;
   return mean < kSmallMean ? poisson_inversion(rng, mean) : poisson_ptrs(rng, mean);
 }
 
 double gamma_variate(Rng& rng, double shape) {
+  assert(shape >= 1.0);
   const double d = shape - 1.0 / 3.0;
   const double c = 1.0 / std::sqrt(9.0 * d);
   for (;;) {

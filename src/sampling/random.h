@@ -1,6 +1,7 @@
 // xoshiro256** seeded through SplitMix64, with an exactly uniform draw on 0..n-1.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 // SplitMix64: one step advances state and returns the next output.
@@ -26,6 +27,7 @@ class Rng {
   // shift; the rare low products that would favour some values are redrawn).
   // Requires 0 < bound.
   std::uint32_t below(std::uint32_t bound) {
+    assert(bound > 0);
     std::uint64_t m = static_cast<std::uint64_t>(next32()) * bound;
     auto low = static_cast<std::uint32_t>(m);
     if (low < bound) {

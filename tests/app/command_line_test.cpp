@@ -142,13 +142,14 @@ TEST(CheckDiscounts, AcceptsExactlyTheCombinationsWithNoNegativeFactor) {
         for (const PriceBand& band : event_rule(event).bands) {
           negative |= band_percent(band, mvp, pcbang) < 0;
         }
-        ASSERT_EQ(accepted, !negative) << "event " << event << " mvp " << mvp << " pcbang " << pcbang;
+        ASSERT_EQ(accepted, !negative)
+            << "event " << event << " mvp " << mvp << " pcbang " << pcbang;
         if (!accepted) continue;
         RunTables tables = base;
         apply_event(tables, event, mvp, pcbang);
         for (int s = 0; s < STAR_SLOTS; ++s) {
-          ASSERT_GE(tables.price[s], 0.0) << "event " << event << " mvp " << mvp << " pcbang "
-                                          << pcbang << " star " << s;
+          ASSERT_GE(tables.price[s], 0.0)
+              << "event " << event << " mvp " << mvp << " pcbang " << pcbang << " star " << s;
           ASSERT_FALSE(std::signbit(tables.price[s])) << "event " << event << " star " << s;
         }
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "model/settings.h"
@@ -77,6 +78,33 @@ TEST(Report, PositionIndexIsTheFloorOfTheShare) {
   for (const auto& c : cases) {
     EXPECT_EQ(position_index(c.n, c.pct), c.index) << c.n << " trials, " << c.pct << "%";
   }
+}
+
+// From 0 to 1 the attempts are geometric with p = 0.96 at one price, and
+// every destruction-free trial costs a whole number of attempts.
+TEST(Report, ExactBlockGivesTheStandardErrorOfAMeanOfThatManyTrials) {
+  RunSettings settings;
+  settings.level = 150;
+  settings.starf = 1;
+  settings.nojak = 7.0;
+  const RunModel model = build_run_model(settings);
+  const double p = 0.96, price = model.tables.price[0];
+  for (std::size_t trials : {std::size_t{1}, std::size_t{100}, std::size_t{TRIALS}}) {
+    const ExactBlock block = make_exact_block(model, trials);
+    EXPECT_NEAR(block.mean, price / p, 1e-9 * price) << trials << " trials";
+    EXPECT_NEAR(block.standard_error,
+                price * std::sqrt(1 - p) / p / std::sqrt(static_cast<double>(trials)), 1e-9 * price)
+        << trials << " trials";
+    EXPECT_EQ(block.destructions, 0.0);
+  }
+  // 12 to 17: the replacement value of the destructions is in the mean.
+  settings.stari = 12;
+  settings.starf = 17;
+  const RunModel deep = build_run_model(settings);
+  const ExactBlock block = make_exact_block(deep, TRIALS);
+  EXPECT_NEAR(block.mean, deep.exact.cost + 7.0e8 * deep.exact.brk, 1e-9 * block.mean);
+  EXPECT_NEAR(block.attempts[0], 18.68, 0.005);
+  EXPECT_NEAR(block.attempts[2], 4.14, 0.005);
 }
 
 TEST(Report, ExactBlockPrintsItsStandardErrorInEok) {

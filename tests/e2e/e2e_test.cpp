@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "support/json_reader.h"
 #include "process_runner.h"
+#include "support/json_reader.h"
 
 namespace {
 

@@ -53,13 +53,17 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
       m[6].add(static_cast<double>(tally.destructions[15]));
       m[7].add(static_cast<double>(tally.attempts[c.starf - 1]));
     }
-    const double expected[8] = {exact.cost,         exact.total_attempts,
-                                exact.brk,          exact.attempts[12],
-                                exact.attempts[13], exact.attempts[14],
-                                exact.destructions[15], exact.attempts[c.starf - 1]};
-    const char* figure[8] = {"cost",           "attempts",       "destructions",
-                             "attempts at 12", "attempts at 13", "attempts at 14",
-                             "destructions at 15", "attempts below the target"};
+    const double expected[8] = {exact.cost,
+                                exact.total_attempts,
+                                exact.brk,
+                                exact.attempts[12],
+                                exact.attempts[13],
+                                exact.attempts[14],
+                                exact.destructions[15],
+                                exact.attempts[c.starf - 1]};
+    const char* figure[8] = {
+        "cost",           "attempts",       "destructions",       "attempts at 12",
+        "attempts at 13", "attempts at 14", "destructions at 15", "attempts below the target"};
     for (int f = 0; f < 8; ++f) {
       const double tolerance = 5 * m[f].standard_error() + 1e-9 * std::abs(expected[f]);
       EXPECT_NEAR(m[f].mean(), expected[f], tolerance) << c.name << ", " << figure[f];
