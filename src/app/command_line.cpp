@@ -12,6 +12,8 @@
 
 namespace {
 
+std::string budget_rejection() { return "예산은 0 이상의 숫자(억 단위)로 입력하세요."; }
+
 enum OptionId {
   kSeed = 1000,
   kTrials,
@@ -24,6 +26,9 @@ enum OptionId {
   kStc,
   kMvp,
   kPcbang,
+  kBudget,
+  kBreakdown,
+  kCompare,
   kExact,
   kJson,
   kHistogram,
@@ -43,6 +48,9 @@ const option kOptions[] = {
     {"stc", required_argument, nullptr, kStc},
     {"mvp", required_argument, nullptr, kMvp},
     {"pcbang", required_argument, nullptr, kPcbang},
+    {"budget", required_argument, nullptr, kBudget},
+    {"breakdown", no_argument, nullptr, kBreakdown},
+    {"compare", no_argument, nullptr, kCompare},
     {"exact", no_argument, nullptr, kExact},
     {"json", no_argument, nullptr, kJson},
     {"histogram", no_argument, nullptr, kHistogram},
@@ -140,6 +148,15 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
       case kPcbang:
         ok = take_number("pcbang", optarg, 0, kMaxPcbang, options.pcbang, error);
         break;
+      case kBudget:
+        ok = take_value("budget", optarg, parse_nojak, budget_rejection(), options.budget, error);
+        break;
+      case kBreakdown:
+        options.breakdown = true;
+        break;
+      case kCompare:
+        options.compare = true;
+        break;
       case kExact:
         options.exact = true;
         break;
@@ -194,8 +211,8 @@ std::string check_discounts(int event, int mvp, int pcbang) {
 
 std::string usage_line() {
   return "사용법: enhsim [--level L] [--start S] [--target T] [--nojak V] [--event E] [--stc N] "
-         "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--exact] [--json] "
-         "[--histogram] [--help] [--version]";
+         "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--budget B] "
+         "[--breakdown] [--compare] [--exact] [--json] [--histogram] [--help] [--version]";
 }
 
 namespace {
@@ -246,6 +263,15 @@ std::string help_text() {
          std::to_string(kMaxTrials) + "까지 (기본: " + std::to_string(TRIALS) +
          ")\n"
          "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
+         "  --budget B     예산 B억(0 이상)으로 목표까지 갈 수 있는 확률을 붙입니다. 강화 비용과\n"
+         "                 파괴된 장비의 노작값을 합친 비용이 B억 이하였던 시행의 비율입니다\n"
+         "  --breakdown    별마다 시행 하나당 시도·파괴 횟수(정확한 값과 모의 값)와 그 별이\n"
+         "                 강화 비용에서 차지하는 비중, 파괴 없이 목표에 도달할 확률을 붙입니다\n"
+         "  --compare      같은 시드와 횟수로 이벤트 0~" +
+         std::to_string(kMaxEvent) +
+         "을 모두 돌려 한 표로 비교합니다\n"
+         "                 (평균값이 가장 낮은 이벤트에 * 표시). 위의 결과는 고른 이벤트의 "
+         "것입니다\n"
          "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
          "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"
          "  --histogram    결과 뒤에 비용 분포 히스토그램을 붙입니다\n"

@@ -23,6 +23,9 @@ struct CommandLine {
   int stc = kDefaultStc;
   int mvp = kDefaultMvp;
   int pcbang = kDefaultPcbang;
+  std::optional<double> budget;  // in 억
+  bool breakdown = false;
+  bool compare = false;
   bool exact = false;
   bool json = false;
   bool histogram = false;

@@ -32,6 +32,46 @@ std::string attempts_object(const std::array<double, kReportedStars.size()>& att
   return out + "}";
 }
 
+std::string percentiles_object(const ReportFigures& figures) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(figures.positions[k]));
+  }
+  return out + "}";
+}
+
+std::string breakdown_array(const Breakdown& breakdown) {
+  std::string out = "[";
+  for (const BreakdownRow& row : breakdown.rows) {
+    if (out.size() > 1) out += ',';
+    std::string entry = "{";
+    field(entry, "star", std::to_string(row.star));
+    field(entry, "attempts", number(row.attempts));
+    field(entry, "attempts_exact", number(row.attempts_exact));
+    field(entry, "destructions", number(row.destructions));
+    field(entry, "destructions_exact", number(row.destructions_exact));
+    field(entry, "cost_share", number(row.cost_share));
+    out += entry + "}";
+  }
+  return out + "]";
+}
+
+std::string compare_array(const std::vector<CompareRow>& rows) {
+  std::string out = "[";
+  for (const CompareRow& row : rows) {
+    if (out.size() > 1) out += ',';
+    std::string entry = "{";
+    field(entry, "event", std::to_string(row.event));
+    // An event the discounts rule out has no figures.
+    field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
+    field(entry, "destructions", row.available ? number(row.figures.destructions) : "null");
+    field(entry, "percentiles", row.available ? percentiles_object(row.figures) : "null");
+    field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
+    out += entry + "}";
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string format_json(const JsonRun& run) {
@@ -49,12 +89,7 @@ std::string format_json(const JsonRun& run) {
   field(out, "seed", std::to_string(run.seed));
   field(out, "mean", amount(run.figures.mean));
   field(out, "destructions", number(run.figures.destructions));
-  std::string percentiles = "{";
-  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    field(percentiles, std::to_string(kReportPercentiles[k]).c_str(),
-          amount(run.figures.positions[k]));
-  }
-  field(out, "percentiles", percentiles + "}");
+  field(out, "percentiles", percentiles_object(run.figures));
   field(out, "attempts", attempts_object(run.figures.attempts));
   if (run.exact) {
     std::string exact = "{";
@@ -64,5 +99,20 @@ std::string format_json(const JsonRun& run) {
     field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
+  if (run.budget) {
+    std::string budget = "{";
+    field(budget, "amount", number(run.budget->amount));
+    field(budget, "share", number(run.budget->share));
+    field(budget, "standard_error", number(run.budget->standard_error));
+    field(out, "budget", budget + "}");
+  }
+  if (run.breakdown) {
+    std::string no_destruction = "{";
+    field(no_destruction, "exact", number(run.breakdown->no_destruction_exact));
+    field(no_destruction, "simulated", number(run.breakdown->no_destruction_simulated));
+    field(out, "no_destruction", no_destruction + "}");
+    field(out, "breakdown", breakdown_array(*run.breakdown));
+  }
+  if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
   return out + "}\n";
 }

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/breakdown.h"
+#include "app/budget.h"
+#include "app/compare.h"
 #include "app/report.h"
 #include "model/settings.h"
 
@@ -14,8 +18,11 @@ struct JsonRun {
   std::uint64_t seed = 0;
   ReportFigures figures;
   std::optional<ExactBlock> exact;
+  std::optional<BudgetFigure> budget;
+  std::optional<Breakdown> breakdown;
+  std::vector<CompareRow> compare;  // empty unless asked for
 };
 
 // One line: the settings, the figures (amounts in 억, unrounded) and, when
-// present, the exact block.
+// present, the exact block, the budget, the breakdown and the comparison.
 std::string format_json(const JsonRun& run);

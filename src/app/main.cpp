@@ -4,17 +4,22 @@
 #include <atomic>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/breakdown.h"
+#include "app/budget.h"
 #include "app/command_line.h"
+#include "app/compare.h"
 #include "app/dialogue.h"
 #include "app/exit_status.h"
 #include "app/histogram.h"
 #include "app/json_report.h"
 #include "app/progress.h"
 #include "app/report.h"
+#include "model/events.h"
 #include "model/run_model.h"
 #include "platform/platform.h"
 #include "sampling/batch.h"
@@ -53,22 +58,68 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
   run_batch(model, plan, velt, tally);
 }
 
-void print_results(const CommandLine& options, const RunModel& model, const BatchPlan& plan,
-                   const std::vector<TrialRecord>& velt, const Tally& tally) {
-  const ReportFigures figures = compute_report(velt, tally, model.settings.nojak);
-  std::optional<ExactBlock> exact;
-  if (options.exact) exact = make_exact_block(model, velt.size());
-  if (options.json) {
-    std::cout << format_json({model.settings, velt.size(), plan.seed, figures, exact});
-  } else {
-    std::cout << format_report(figures);
-    if (exact) std::cout << format_exact_block(*exact);
-    if (options.histogram) {
-      const int columns = terminal_columns();
-      std::cout << format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
-    }
+// What the run prints, computed from its sorted batch before the batch's
+// memory is reused for the other events of a comparison.
+struct RunOutput {
+  JsonRun json;
+  std::string text;
+};
+
+RunOutput describe_run(const CommandLine& options, const RunModel& model, const BatchPlan& plan,
+                       std::span<const TrialRecord> velt, const Tally& tally) {
+  RunOutput out;
+  JsonRun& run = out.json;
+  run.settings = model.settings;
+  run.trials = velt.size();
+  run.seed = plan.seed;
+  run.figures = compute_report(velt, tally, model.settings.nojak);
+  if (options.exact) run.exact = make_exact_block(model, velt.size());
+  if (options.budget) run.budget = budget_share(velt, model.settings.nojak, *options.budget);
+  if (options.breakdown) run.breakdown = make_breakdown(model, tally, velt);
+  if (options.json) return out;
+  out.text = format_report(run.figures);
+  if (run.exact) out.text += format_exact_block(*run.exact);
+  if (run.budget) out.text += format_budget_line(*run.budget);
+  if (run.breakdown) out.text += format_breakdown(*run.breakdown);
+  if (options.histogram) {
+    const int columns = terminal_columns();
+    out.text += format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
   }
-  std::cout << std::flush;
+  return out;
+}
+
+// Every event with the same seed, trial count and threads, each choosing its
+// engine as a run of that event alone would; the asked event's row is the
+// main run's. velt is reused, so the main run's figures must be taken first.
+std::vector<CompareRow> compare_events(const RunModel& model, const BatchPlan& plan,
+                                       const ReportFigures& asked_figures,
+                                       double asked_no_destruction,
+                                       std::vector<TrialRecord>& velt) {
+  std::vector<CompareRow> rows;
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    RunSettings settings = model.settings;
+    settings.event = event;
+    if (event == model.settings.event) {
+      CompareRow row = unavailable_row(event);
+      row.available = true;
+      row.figures = asked_figures;
+      row.no_destruction = asked_no_destruction;
+      rows.push_back(row);
+      continue;
+    }
+    if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) {
+      rows.push_back(unavailable_row(event));
+      continue;
+    }
+    const RunModel other = build_run_model(settings);
+    BatchPlan other_plan = plan;
+    other_plan.engine = choose_engine(other);
+    Tally tally;
+    run_trials(other, other_plan, velt, tally);
+    sort_costs(velt);
+    rows.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -104,7 +155,14 @@ int main(int argc, char** argv) {
   Tally tally;
   run_trials(model, plan, velt, tally);
   sort_costs(velt);
-  print_results(options, model, plan, velt, tally);
+
+  RunOutput output = describe_run(options, model, plan, velt, tally);
+  if (options.compare) {
+    output.json.compare =
+        compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt);
+    if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
+  }
+  std::cout << (options.json ? format_json(output.json) : output.text) << std::flush;
 
   if (interactive) wait_for_key();
   return kExitOk;

@@ -184,3 +184,18 @@ ExactTotal exact_total(const Elimination& e, const RunTables& tables, double rep
   const double m = mean[chain.start()];
   return {m, std::sqrt(std::max(0.0, square[chain.start()] - m * m))};
 }
+
+double no_destruction_chance(const TransientChain& chain) {
+  if (chain.destroyed < 0) return 1.0;
+  // Sending the destruction state straight to absorption stops a trial at
+  // its first destruction; the expected number of absorptions from real
+  // states is then the chance of arriving without one.
+  TransientChain stopped = chain;
+  for (int j = 0; j <= stopped.absorbing_column(); ++j) stopped.at(stopped.destroyed, j) = 0.0;
+  stopped.at(stopped.destroyed, stopped.absorbing_column()) = 1.0;
+  std::vector<double> arrivals(chain.size());
+  for (int i = 0; i < chain.size(); ++i) {
+    if (i != chain.destroyed) arrivals[i] = chain.at(i, chain.absorbing_column());
+  }
+  return expected_totals(eliminate_all(stopped), arrivals)[chain.start()];
+}

@@ -87,3 +87,8 @@ struct ExactTotal {
 };
 ExactTotal exact_total(const Elimination& elimination, const RunTables& tables,
                        double replacement_value);
+
+// The chance that a trial reaches its target without any destruction: the
+// chain with every destruction ending the trial instead. From the chain as
+// built (not eliminated).
+double no_destruction_chance(const TransientChain& chain);

@@ -24,3 +24,9 @@ ExactTotal exact_total(const RunModel& model) {
   if (!model.chain) return {};
   return exact_total(*model.chain, model.tables, model.settings.nojak * kEok);
 }
+
+double exact_no_destruction(const RunModel& model) {
+  if (!model.chain) return 1.0;
+  return no_destruction_chance(
+      build_transient_chain(model.transitions, model.settings.stari, model.settings.starf));
+}

@@ -28,3 +28,8 @@ RunModel build_run_model(const RunSettings& settings);
 // The exact mean and spread of one trial's total cost, the replacement value
 // of each destruction (settings.nojak) included; currency units.
 ExactTotal exact_total(const RunModel& model);
+
+// The exact chance that a trial reaches the target without a destruction
+// (1 when no trial makes an attempt). Solves a chain of its own, so it is
+// computed only when asked for.
+double exact_no_destruction(const RunModel& model);

@@ -67,6 +67,13 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(p.options.mvp, 10);
   EXPECT_EQ(p.options.pcbang, 2);
   EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
+  EXPECT_FALSE(p.options.budget || p.options.breakdown || p.options.compare);
+
+  const Parsed decisions = parse({"--budget=300.5", "--breakdown", "--compare"});
+  ASSERT_TRUE(decisions.ok) << decisions.error;
+  EXPECT_EQ(decisions.options.budget, 300.5);
+  EXPECT_TRUE(decisions.options.breakdown && decisions.options.compare);
+  EXPECT_EQ(parse({"--budget", "0"}).options.budget, 0.0);
 
   const Parsed defaults = parse({"--help", "--version"});
   ASSERT_TRUE(defaults.ok);
@@ -102,6 +109,12 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--stc=100"}, "--stc 값이 올바르지 않습니다: '100' (0부터 99까지의 정수)"},
       {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
       {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
+      {{"--budget", "-1"}, "--budget 값이 올바르지 않습니다: '-1'. 예산은 0 이상의 숫자(억 단위)"},
+      {{"--budget=abc"}, "--budget 값이 올바르지 않습니다: 'abc'"},
+      {{"--budget=nan"}, "--budget 값이 올바르지 않습니다: 'nan'"},
+      {{"--budget=inf"}, "--budget 값이 올바르지 않습니다: 'inf'"},
+      {{"--budget=1e400"}, "--budget 값이 올바르지 않습니다: '1e400'"},
+      {{"--budget"}, "옵션에 값이 필요합니다: --budget"},
       {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
        "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
   };

@@ -63,4 +63,56 @@ TEST(JsonReport, ExactBlockWhenAsked) {
   EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
 }
 
+TEST(JsonReport, DecisionFiguresWhenAsked) {
+  JsonRun run = sample_run();
+  run.budget = BudgetFigure{300.0, 0.6241, 0.0015};
+  Breakdown breakdown;
+  breakdown.rows = {{12, 18.6, 18.68, 0.1, 0.11, 0.25}, {13, 11.4, 11.49, 0.2, 0.19, 0.75}};
+  breakdown.no_destruction_exact = 0.63;
+  breakdown.no_destruction_simulated = 0.62;
+  run.breakdown = breakdown;
+  for (int event = 0; event <= 3; ++event) {
+    CompareRow row = unavailable_row(event);
+    row.available = event != 1;
+    row.figures = run.figures;
+    row.no_destruction = 0.5;
+    run.compare.push_back(row);
+  }
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  const JsonValue* budget = parsed->find("budget");
+  ASSERT_TRUE(budget);
+  EXPECT_EQ(budget->keys_in_order, (std::vector<std::string>{"amount", "share", "standard_error"}));
+  EXPECT_EQ(budget->find("amount")->number, 300.0);
+  EXPECT_EQ(budget->find("share")->number, 0.6241);
+  const JsonValue* none = parsed->find("no_destruction");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->find("exact")->number, 0.63);
+  EXPECT_EQ(none->find("simulated")->number, 0.62);
+  const JsonValue* rows = parsed->find("breakdown");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->items.size(), 2u);
+  EXPECT_EQ(rows->items[0].keys_in_order,
+            (std::vector<std::string>{"star", "attempts", "attempts_exact", "destructions",
+                                      "destructions_exact", "cost_share"}));
+  EXPECT_EQ(rows->items[1].find("star")->number, 13);
+  EXPECT_EQ(rows->items[1].find("attempts_exact")->number, 11.49);
+  const JsonValue* compare = parsed->find("compare");
+  ASSERT_TRUE(compare);
+  ASSERT_EQ(compare->items.size(), 4u);
+  for (int event = 0; event <= 3; ++event) {
+    const JsonValue& row = compare->items[event];
+    EXPECT_EQ(row.keys_in_order, (std::vector<std::string>{"event", "mean", "destructions",
+                                                           "percentiles", "no_destruction"}));
+    EXPECT_EQ(row.find("event")->number, event);
+    if (event == 1) {
+      EXPECT_EQ(row.find("mean")->kind, JsonValue::Kind::kNull);
+      continue;
+    }
+    EXPECT_EQ(row.find("mean")->number, run.figures.mean / kEok);
+    EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
+    EXPECT_EQ(row.find("no_destruction")->number, 0.5);
+  }
+}
+
 }  // namespace

@@ -299,7 +299,8 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
   EXPECT_EQ(help.exit_status, 0);
   for (const char* option :
        {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
-        "--seed", "--trials", "--threads", "--exact", "--json", "--histogram", "--version"}) {
+        "--seed", "--trials", "--threads", "--budget", "--breakdown", "--compare", "--exact",
+        "--json", "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   const ProcessResult version = run_enhsim("", {"--version"});
@@ -317,12 +318,71 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
       {{"--json"}, "", "enhsim: --json에는 다섯 값이 모두 옵션으로 필요합니다"},
       // The event comes from the dialogue; only then is the discount known to be too large.
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
+      {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},
+      {{"--budget", "1e999"}, "", "enhsim: --budget 값이 올바르지 않습니다: '1e999'"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = run_enhsim(c.input, c.args);
     EXPECT_EQ(r.exit_status, 2) << c.args.front();
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
   }
+}
+
+// Each row of the comparison is what a run of that event alone prints for the
+// same seed; the asked event's row is the main report's.
+TEST_P(EndToEnd, ACompareRowIsASingleRunOfThatEvent) {
+  const std::vector<std::string> common = {"--level=150", "--start=12", "--target=18",
+                                           "--nojak=2.5", "--seed=5",   "--trials=20000",
+                                           "--json",      "--mvp=80"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  const ProcessResult compared = run_enhsim("", with({"--event=3", "--compare"}));
+  ASSERT_EQ(compared.exit_status, 0) << compared.err;
+  const auto all = JsonReader::parse(compared.out);
+  ASSERT_TRUE(all) << compared.out;
+  const JsonValue* rows = all->find("compare");
+  ASSERT_TRUE(rows && rows->items.size() == 4u) << compared.out;
+  for (int event : {0, 2, 3}) {
+    const ProcessResult single = run_enhsim("", with({"--event=" + std::to_string(event)}));
+    const auto one = JsonReader::parse(single.out);
+    ASSERT_TRUE(one) << single.out;
+    const JsonValue& row = rows->items[event];
+    EXPECT_EQ(row.find("event")->number, event);
+    EXPECT_EQ(row.find("mean")->number, one->find("mean")->number) << "event " << event;
+    EXPECT_EQ(row.find("destructions")->number, one->find("destructions")->number)
+        << "event " << event;
+    for (const char* pct : {"1", "50", "90", "99"}) {
+      EXPECT_EQ(row.find("percentiles")->find(pct)->number,
+                one->find("percentiles")->find(pct)->number)
+          << "event " << event << ", " << pct << "%";
+    }
+  }
+  // 80% off plus the event's 30% is more than the whole price.
+  EXPECT_EQ(rows->items[1].find("mean")->kind, JsonValue::Kind::kNull);
+  EXPECT_EQ(all->find("mean")->number, rows->items[3].find("mean")->number);
+}
+
+TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
+  const ProcessResult r = run_enhsim(
+      "150 12 17 2.5 0\n",
+      {"--seed=9", "--trials=5000", "--budget=10", "--breakdown", "--compare", "--exact"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  ASSERT_EQ(r.out.rfind(kPrompts + "\n평균값: ", 0), 0u) << r.out;
+  const std::size_t report_end = r.out.find("14->15 시도횟수:");
+  const std::size_t exact = r.out.find("\n정확한 기댓값");
+  const std::size_t budget = r.out.find("\n예산 10.00억 이내로 목표에 도달할 확률: ");
+  const std::size_t breakdown = r.out.find("\n별마다 ");
+  const std::size_t compare = r.out.find("\n이벤트별 비교(시드 9, 이벤트마다 5,000회):");
+  ASSERT_NE(report_end, std::string::npos);
+  EXPECT_LT(report_end, exact);
+  EXPECT_LT(exact, budget);
+  EXPECT_LT(budget, breakdown);
+  EXPECT_LT(breakdown, compare);
+  EXPECT_NE(compare, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("파괴 없이 목표에 도달할 확률: 정확 63.05%"), std::string::npos) << r.out;
 }
 
 TEST_P(EndToEnd, HistogramFollowsTheReport) {

@@ -126,6 +126,41 @@ TEST(EliminateAll, FoldedPathsAddUpToTheReducedChain) {
   }
 }
 
+TEST(NoDestruction, MatchesClosedFormsAndTheAttemptRule) {
+  // One step at 15: a stay ends in success (31%) or destruction (69% x 3%).
+  EXPECT_NEAR(exact_no_destruction(model_for(150, 0, 15, 16)), 0.31 / (0.31 + 0.69 * 0.03), 1e-12);
+  // Nothing below 12 can be destroyed; nothing to do is never destroyed.
+  EXPECT_EQ(exact_no_destruction(model_for(150, 0, 0, 12)), 1.0);
+  EXPECT_EQ(exact_no_destruction(model_for(150, 0, 17, 12)), 1.0);
+
+  // Against the attempt rule itself, by fixed-seed samples.
+  struct Case {
+    const char* name;
+    int event, stari, starf;
+  };
+  const Case cases[] = {
+      {"12 to 17", 0, 12, 17},
+      {"0 to 20", 0, 0, 20},
+      {"event 2, 10 to 18", 2, 10, 18},
+      {"event 3, 8 to 16", 3, 8, 16},
+  };
+  constexpr int kTrials = 40000;
+  for (const auto& c : cases) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const double exact = exact_no_destruction(model);
+    Rng rng(404);
+    int clean = 0;
+    for (int t = 0; t < kTrials; ++t) {
+      Tally tally;
+      clean += run_reference_trial(model.settings, model.tables, tally, [&] {
+                 return rng.percent();
+               }).brk == 0;
+    }
+    const double share = static_cast<double>(clean) / kTrials;
+    EXPECT_NEAR(share, exact, 5 * std::sqrt(exact * (1 - exact) / kTrials)) << c.name;
+  }
+}
+
 TEST(ExactTotal, MeanAndSpreadMatchClosedFormsAndASample) {
   // 0 to 1: geometric attempts with p = 0.96 at one price.
   const RunModel one_step = model_for(150, 0, 0, 1);

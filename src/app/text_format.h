@@ -1,0 +1,36 @@
+// Small text helpers for the tables after the report: numbers with digit
+// grouping and columns padded by their width on a terminal, where a Korean
+// syllable takes two columns.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// printf into a string of whatever length it needs. The format is always a
+// constant of the program.
+template <class... Args>
+std::string formatted(const char* format, Args... args) {
+  const int length = std::snprintf(nullptr, 0, format, args...);
+  if (length <= 0) return {};
+  std::string out(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, args...);
+  out.pop_back();
+  return out;
+}
+
+// value with the given decimals and a comma between groups of three digits:
+// 13012345.678 with 2 decimals is "13,012,345.68". Requires a finite value.
+std::string grouped(double value, int decimals);
+
+// A share 0..1 as a percentage with two decimals: "62.41%".
+std::string percent(double share);
+
+// Columns the UTF-8 text takes on a terminal: two for each Hangul syllable
+// or other wide character, one for anything else.
+int display_width(std::string_view text);
+
+// text padded with spaces on the left (right-aligned) or the right
+// (left-aligned) to at least columns.
+std::string align_right(std::string_view text, int columns);
+std::string align_left(std::string_view text, int columns);
