@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 
-.PHONY: all run test windows bench asan format clean
+.PHONY: all run test windows bench asan format clean chart
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -28,6 +28,11 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF -DENHSIM_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/enhsim_bench
+
+# The example chart in the README, from a fixed seed.
+chart: all
+	./$(BUILD)/enhsim --level 150 --start 12 --target 22 --nojak 2.5 --event 0 --seed 2026 \
+	  --compare --budget 100 --plot docs/cost-chart.svg > /dev/null
 
 format:
 	clang-format -i $$(find src tests bench -name '*.h' -o -name '*.cpp')

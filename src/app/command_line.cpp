@@ -29,6 +29,7 @@ enum OptionId {
   kBudget,
   kBreakdown,
   kCompare,
+  kPlot,
   kExact,
   kJson,
   kHistogram,
@@ -51,6 +52,7 @@ const option kOptions[] = {
     {"budget", required_argument, nullptr, kBudget},
     {"breakdown", no_argument, nullptr, kBreakdown},
     {"compare", no_argument, nullptr, kCompare},
+    {"plot", required_argument, nullptr, kPlot},
     {"exact", no_argument, nullptr, kExact},
     {"json", no_argument, nullptr, kJson},
     {"histogram", no_argument, nullptr, kHistogram},
@@ -157,6 +159,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
       case kCompare:
         options.compare = true;
         break;
+      case kPlot:
+        if (*optarg == '\0') {
+          error = "--plot 값이 올바르지 않습니다: 그림을 쓸 파일 이름이 비어 있습니다";
+          return false;
+        }
+        options.plot = optarg;
+        break;
       case kExact:
         options.exact = true;
         break;
@@ -212,7 +221,8 @@ std::string check_discounts(int event, int mvp, int pcbang) {
 std::string usage_line() {
   return "사용법: enhsim [--level L] [--start S] [--target T] [--nojak V] [--event E] [--stc N] "
          "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--budget B] "
-         "[--breakdown] [--compare] [--exact] [--json] [--histogram] [--help] [--version]";
+         "[--breakdown] [--compare] [--plot FILE] [--exact] [--json] [--histogram] [--help] "
+         "[--version]";
 }
 
 namespace {

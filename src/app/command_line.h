@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<double> budget;  // in 억
   bool breakdown = false;
   bool compare = false;
+  std::optional<std::string> plot;  // SVG file to write
   bool exact = false;
   bool json = false;
   bool histogram = false;

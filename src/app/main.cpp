@@ -13,12 +13,15 @@
 #include "app/budget.h"
 #include "app/command_line.h"
 #include "app/compare.h"
+#include "app/cost_chart.h"
 #include "app/dialogue.h"
 #include "app/exit_status.h"
+#include "app/file_output.h"
 #include "app/histogram.h"
 #include "app/json_report.h"
 #include "app/progress.h"
 #include "app/report.h"
+#include "app/text_format.h"
 #include "model/events.h"
 #include "model/run_model.h"
 #include "platform/platform.h"
@@ -63,7 +66,14 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
 struct RunOutput {
   JsonRun json;
   std::string text;
+  std::optional<ChartInput> chart;
 };
+
+std::string chart_title(const RunSettings& s) {
+  return "렙제 " + std::to_string(s.level) + ", " + std::to_string(s.stari) + "성 → " +
+         std::to_string(s.starf) + "성, 노작값 " + formatted("%.2f", s.nojak) + "억, 이벤트 " +
+         std::to_string(s.event) + ": " + kEvents[s.event].label;
+}
 
 RunOutput describe_run(const CommandLine& options, const RunModel& model, const BatchPlan& plan,
                        std::span<const TrialRecord> velt, const Tally& tally) {
@@ -76,6 +86,18 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
   if (options.exact) run.exact = make_exact_block(model, velt.size());
   if (options.budget) run.budget = budget_share(velt, model.settings.nojak, *options.budget);
   if (options.breakdown) run.breakdown = make_breakdown(model, tally, velt);
+  if (options.plot) {
+    ChartInput chart;
+    chart.title = chart_title(model.settings);
+    chart.main = chart_curve(model.settings.event, velt);
+    chart.figures = run.figures;
+    chart.trials = velt.size();
+    if (run.budget) {
+      chart.budget = run.budget->amount;
+      chart.budget_share = run.budget->share;
+    }
+    out.chart = chart;
+  }
   if (options.json) return out;
   out.text = format_report(run.figures);
   if (run.exact) out.text += format_exact_block(*run.exact);
@@ -93,8 +115,8 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
 // main run's. velt is reused, so the main run's figures must be taken first.
 std::vector<CompareRow> compare_events(const RunModel& model, const BatchPlan& plan,
                                        const ReportFigures& asked_figures,
-                                       double asked_no_destruction,
-                                       std::vector<TrialRecord>& velt) {
+                                       double asked_no_destruction, std::vector<TrialRecord>& velt,
+                                       std::vector<ChartCurve>* curves) {
   std::vector<CompareRow> rows;
   for (int event = 0; event <= kMaxEvent; ++event) {
     RunSettings settings = model.settings;
@@ -118,6 +140,7 @@ std::vector<CompareRow> compare_events(const RunModel& model, const BatchPlan& p
     run_trials(other, other_plan, velt, tally);
     sort_costs(velt);
     rows.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
+    if (curves) curves->push_back(chart_curve(event, velt));
   }
   return rows;
 }
@@ -159,10 +182,19 @@ int main(int argc, char** argv) {
   RunOutput output = describe_run(options, model, plan, velt, tally);
   if (options.compare) {
     output.json.compare =
-        compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt);
+        compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt,
+                       output.chart ? &output.chart->others : nullptr);
     if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
   }
   std::cout << (options.json ? format_json(output.json) : output.text) << std::flush;
+  if (output.chart) {
+    if (error = write_file_replacing(*options.plot, cost_chart_svg(*output.chart));
+        !error.empty()) {
+      write_error(std::cerr, error);
+      if (interactive) wait_for_key();
+      return kExitFileFailed;
+    }
+  }
 
   if (interactive) wait_for_key();
   return kExitOk;

@@ -20,3 +20,7 @@ int terminal_columns();
 
 // A seed from the current calendar time.
 std::uint64_t time_seed();
+
+// Puts the file from in place of the file to, replacing it in one step where
+// the platform can. Returns false (with errno set) when it cannot.
+bool replace_file(const char* from, const char* to);

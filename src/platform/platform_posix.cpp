@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 
@@ -75,3 +76,5 @@ int terminal_columns() {
 }
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(std::time(nullptr)); }
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }

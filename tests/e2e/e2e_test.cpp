@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -383,6 +384,29 @@ TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
   EXPECT_LT(breakdown, compare);
   EXPECT_NE(compare, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("파괴 없이 목표에 도달할 확률: 정확 63.05%"), std::string::npos) << r.out;
+}
+
+TEST_P(EndToEnd, APlotThatCannotBeWrittenFailsAfterTheReport) {
+  const std::string missing = "/nonexistent-enhsim-folder/chart.svg";
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--plot", missing}));
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.out.rfind("\n평균값: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err.rfind("enhsim: 파일 '" + missing + "'을(를) 쓸 수 없습니다: ", 0), 0u) << r.err;
+}
+
+TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("enhsim-plot-" + GetParam().name + ".svg");
+  std::filesystem::remove(path);
+  const ProcessResult plain = run_enhsim("", one_line_with({"--seed=2"}));
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--plot", path.string()}));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, plain.out) << "the report is unchanged";
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  std::filesystem::remove(path);
 }
 
 TEST_P(EndToEnd, HistogramFollowsTheReport) {
