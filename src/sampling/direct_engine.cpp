@@ -32,7 +32,8 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
           break;
         case Outcome::kDestroyed:
           // A destruction happens below the target, and the replacement
-          // starts no higher than the star destroyed (see the star rules).
+          // starts no higher than the star destroyed (see the star rules),
+          // so no star below kRestartStar has a restart row.
           destroyed = t.weight;
           row.next[1] = offset_of(restart_row(star));
           if (star < starf) {  // no trial attempts at or above its target
@@ -49,7 +50,7 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
     row.t_success = static_cast<std::uint16_t>(success);
     row.t_destroyed = static_cast<std::uint16_t>(success + destroyed);
   }
-  for (int star = 0; star < STAR_SLOTS; ++star) {
+  for (int star = kRestartStar; star < STAR_SLOTS; ++star) {
     rows_[restart_row(star)] = rows_[state_index(kRestartStar, 0)];
     star_[restart_row(star)] = kRestartStar;
   }

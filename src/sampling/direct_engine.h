@@ -33,10 +33,11 @@ class DirectEngine {
     std::int64_t visits;
   };
 
-  // Every state, then for each star a copy of (kRestartStar, 0) that only a
-  // destruction at that star enters, so visit counts alone give every count.
-  static constexpr int kRows = kStateCount + STAR_SLOTS;
-  static constexpr int restart_row(int star) { return kStateCount + star; }
+  // Every state, then for each star that can destroy (none below
+  // kRestartStar) a copy of (kRestartStar, 0) that only a destruction at that
+  // star enters, so visit counts alone give every count.
+  static constexpr int kRows = kStateCount + STAR_SLOTS - kRestartStar;
+  static constexpr int restart_row(int star) { return kStateCount + star - kRestartStar; }
   static constexpr std::uint16_t kDone = kRows * sizeof(Row);
   static_assert(kRows * sizeof(Row) <= UINT16_MAX, "row offsets are 16-bit");
 
@@ -96,11 +97,12 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
     ++row.visits;
     at[l] = next_of(row, u);
   };
+  const int first_restart = restart_row(first_destroying_);
+  const int end_restart = first_restart + (end_destroying_ - first_destroying_);
   const auto finish = [&](int l) {
     std::int64_t restarts = 0;
-    for (int star = first_destroying_; star < end_destroying_; ++star) {
-      restarts += lane_rows[l][restart_row(star)].visits;
-    }
+    const Row* rows = lane_rows[l];
+    for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
     velt[written++] = {cost[l], restarts - restarts_before[l]};
     restarts_before[l] = restarts;
     cost[l] = 0.0;
@@ -139,7 +141,7 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
 
   for (const auto& rows : lane_rows) {
     for (int s = 0; s < kRows; ++s) tally.attempts[star_[s]] += rows[s].visits;
-    for (int star = 0; star < STAR_SLOTS; ++star) {
+    for (int star = kRestartStar; star < STAR_SLOTS; ++star) {
       tally.destructions[star] += rows[restart_row(star)].visits;
     }
   }
