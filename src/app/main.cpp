@@ -173,6 +173,12 @@ int main(int argc, char** argv) {
   }
 
   const RunModel model = build_run_model(settings);
+  if (!batch_fits(model, options.trials)) {
+    write_error(std::cerr, formatted("시행마다 평균 %.3g번 시도해야 해서 %zu번의 시행은 셀 수 없을 "
+                                     "만큼 많습니다: --trials를 줄이세요.",
+                                     model.exact.total_attempts, options.trials));
+    return kExitUsage;
+  }
   const BatchPlan plan = plan_batch(options, model);
   std::vector<TrialRecord> velt(options.trials);
   Tally tally;

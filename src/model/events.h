@@ -48,8 +48,9 @@ inline constexpr EventRule kEvents[] = {
 inline constexpr int kEventCount = static_cast<int>(std::size(kEvents));
 inline constexpr int kMaxEvent = kEventCount - 1;
 
+static_assert(STAR_SLOTS <= 32, "EventRule::certain_stars holds one bit per star, 32 at most");
+
 constexpr bool events_are_consistent() {
-  if (STAR_SLOTS > 32) return false;  // certain_stars is one bit per star
   for (const EventRule& event : kEvents) {
     int first = 0;
     for (const PriceBand& band : event.bands) {

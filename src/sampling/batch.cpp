@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <thread>
 #include <vector>
 
@@ -67,12 +68,17 @@ double expected_batch_seconds(EngineKind engine, double expected_attempts, std::
   return per_trial * static_cast<double>(trials) / std::max(1u, threads);
 }
 
+bool batch_fits(const RunModel& model, std::size_t trials) {
+  return model.exact.total_attempts * static_cast<double>(trials) <= kMaxExpectedBatchAttempts;
+}
+
 EngineKind choose_engine(const RunModel& model) {
   return choose_engine(model.exact.total_attempts);
 }
 
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally) {
+  assert(batch_fits(model, velt.size()));
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
     run_blocks(PathSampler(*model.chain, model.tables), plan, velt, tally);
   } else {

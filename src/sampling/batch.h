@@ -35,6 +35,13 @@ double expected_batch_seconds(EngineKind engine, double expected_attempts, std::
 // The engine a plan should use for the model: by its expected attempts.
 EngineKind choose_engine(const RunModel& model);
 
+// The most attempts a batch may be expected to make: its per-star counts are
+// 64-bit, and this leaves room for a batch far above its expectation.
+inline constexpr double kMaxExpectedBatchAttempts = 1e18;
+
+// Whether the tally of a batch of this many trials stays countable.
+bool batch_fits(const RunModel& model, std::size_t trials);
+
 // Runs velt.size() trials of the model. Block b writes velt[b * kBlockTrials
 // ...]; tally receives the batch totals.
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
