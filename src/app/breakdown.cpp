@@ -1,7 +1,5 @@
 #include "app/breakdown.h"
 
-#include <algorithm>
-#include <array>
 #include <cassert>
 
 #include "app/text_format.h"
@@ -39,31 +37,16 @@ Breakdown make_breakdown(const RunModel& model, const Tally& tally,
 }
 
 std::string format_breakdown(const Breakdown& breakdown) {
-  // Each column is as wide as its widest cell, so deep targets with
-  // millions of attempts stay aligned.
-  const char* headers[] = {"별",         "시도(정확)", "시도(모의)",
-                           "파괴(정확)", "파괴(모의)", "비용 비중"};
-  constexpr int kColumns = 6;
-  std::vector<std::array<std::string, kColumns>> cells;
+  // Columns as wide as their widest cell, so deep targets with millions of
+  // attempts stay aligned.
+  std::vector<std::vector<std::string>> table = {
+      {"별", "시도(정확)", "시도(모의)", "파괴(정확)", "파괴(모의)", "비용 비중"}};
   for (const BreakdownRow& row : breakdown.rows) {
-    cells.push_back({std::to_string(row.star), grouped(row.attempts_exact, 2),
+    table.push_back({std::to_string(row.star), grouped(row.attempts_exact, 2),
                      grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
                      grouped(row.destructions, 2), percent(row.cost_share)});
   }
-  int width[kColumns];
-  for (int c = 0; c < kColumns; ++c) {
-    width[c] = display_width(headers[c]);
-    for (const auto& line : cells) width[c] = std::max(width[c], display_width(line[c]));
-  }
-  std::string out = "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n";
-  const auto append_line = [&](const auto& line) {
-    out += "  " + align_right(line[0], width[0]);
-    for (int c = 1; c < kColumns; ++c) out += "  " + align_right(line[c], width[c]);
-    out += '\n';
-  };
-  append_line(headers);
-  for (const auto& line : cells) append_line(line);
-  out += "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
+  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" + table_lines(table, false) +
+         "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
          ", 모의 " + percent(breakdown.no_destruction_simulated) + '\n';
-  return out;
 }

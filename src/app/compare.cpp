@@ -50,40 +50,26 @@ int cheapest_row(const std::vector<CompareRow>& rows) {
 
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials) {
-  constexpr int kColumns = 6;
-  const std::array<std::string, kColumns> headers = {"이벤트", "평균값",   "평균 파괴횟수",
-                                                     "중앙값", "하위 10%", "파괴 없이 도달"};
+  std::vector<std::vector<std::string>> table = {
+      {"이벤트", "평균값", "평균 파괴횟수", "중앙값", "하위 10%", "파괴 없이 도달"}};
   const int cheapest = cheapest_row(rows);
-  std::vector<std::array<std::string, kColumns>> cells;
+  bool any_unavailable = false;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const CompareRow& row = rows[k];
     std::string name = std::to_string(row.event) + ": " + kEvents[row.event].label;
     if (static_cast<int>(k) == cheapest) name += " *";
     if (!row.available) {
-      cells.push_back({name, "-", "-", "-", "-", "-"});
+      any_unavailable = true;
+      table.push_back({name, "-", "-", "-", "-", "-"});
       continue;
     }
-    cells.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
+    table.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
                      eok(row.figures.positions[kMedian]), eok(row.figures.positions[kNinety]),
                      percent(row.no_destruction)});
   }
-  int width[kColumns];
-  for (int c = 0; c < kColumns; ++c) {
-    width[c] = display_width(headers[c]);
-    for (const auto& line : cells) width[c] = std::max(width[c], display_width(line[c]));
-  }
   std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
-                    grouped(static_cast<double>(trials), 0) + "회):\n";
-  const auto append_line = [&](const std::array<std::string, kColumns>& line) {
-    out += "  " + align_left(line[0], width[0]);
-    for (int c = 1; c < kColumns; ++c) out += "  " + align_right(line[c], width[c]);
-    out += '\n';
-  };
-  append_line(headers);
-  for (const auto& line : cells) append_line(line);
+                    grouped(static_cast<double>(trials), 0) + "회):\n" + table_lines(table, true);
   if (cheapest >= 0) out += "  * 평균값이 가장 낮은 이벤트\n";
-  bool any_unavailable = false;
-  for (const CompareRow& row : rows) any_unavailable |= !row.available;
   if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
   return out;
 }

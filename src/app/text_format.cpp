@@ -1,5 +1,6 @@
 #include "app/text_format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -47,4 +48,23 @@ std::string align_right(std::string_view text, int columns) {
 std::string align_left(std::string_view text, int columns) {
   const int pad = columns - display_width(text);
   return std::string(text) + std::string(pad > 0 ? pad : 0, ' ');
+}
+
+std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool first_left) {
+  std::vector<int> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      width[c] = std::max(width[c], display_width(row[c]));
+    }
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const int w = width[c];
+      out += "  " + (c == 0 && first_left ? align_left(row[c], w) : align_right(row[c], w));
+    }
+    out += '\n';
+  }
+  return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // printf into a string of whatever length it needs. The format is always a
 // constant of the program.
@@ -34,3 +35,8 @@ int display_width(std::string_view text);
 // (left-aligned) to at least columns.
 std::string align_right(std::string_view text, int columns);
 std::string align_left(std::string_view text, int columns);
+
+// A table as text: a line per row, each indented by two spaces and its cells
+// two spaces apart, every column as wide as its widest cell. Cells are
+// right-aligned, but for the first column when first_left.
+std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool first_left);
