@@ -37,10 +37,8 @@ void build_price(RunTables& tables, int level) {
         tables.price[s] = static_cast<double>(cube * (s + 1) / 2500 * 100 + 1000);
         break;
       case CostGroup::kPowerOver400:
-        tables.price[s] = power_price(s, cube, 400.0);
-        break;
       case CostGroup::kPowerOver200:
-        tables.price[s] = power_price(s, cube, 200.0);
+        tables.price[s] = power_price(s, cube, power_divisor(kStarRules[s].cost));
         break;
     }
   }

@@ -6,8 +6,64 @@
 #include "model/star_rules.h"
 
 // The highest level requirement whose cost arithmetic stays inside 32 bits
-// at every star (checked by the tests against the cost formula).
+// at every star. A star added to the rules that prices past it stops the
+// build below; the tests pin the bound exactly against the cost formula.
 inline constexpr int kMaxLevel = 416;
+
+// The power formula's divisor for a cost group (0 for the linear group).
+constexpr double power_divisor(CostGroup group) {
+  return group == CostGroup::kPowerOver400   ? 400.0
+         : group == CostGroup::kPowerOver200 ? 200.0
+                                             : 0.0;
+}
+
+namespace cost_range_detail {
+
+// ln and exp by series, good to about 1e-15 here: std::pow is not usable in
+// a constant expression, and the check below keeps a wide margin anyway.
+constexpr double ln(double x) {
+  int halvings = 0;
+  while (x >= 2.0) {
+    x /= 2.0;
+    ++halvings;
+  }
+  const double y = (x - 1.0) / (x + 1.0);
+  double term = y, sum = 0.0;
+  for (int n = 1; n < 80; n += 2) {
+    sum += term / n;
+    term *= y * y;
+  }
+  return 2.0 * sum + halvings * 0.69314718055994530942;
+}
+
+constexpr double exp(double x) {
+  double term = 1.0, sum = 1.0;
+  for (int n = 1; n < 60; ++n) {
+    term *= x / n;
+    sum += term;
+  }
+  return sum;
+}
+
+// Whether every intermediate value of the cost formula fits a 32-bit int at
+// this level, with a margin of one in a million.
+constexpr bool prices_fit(int level) {
+  const double cube = static_cast<double>(level) * level * level;
+  if (cube >= 2147483648.0) return false;
+  for (int s = 0; s < STAR_SLOTS; ++s) {
+    const CostGroup group = kStarRules[s].cost;
+    const double t = group == CostGroup::kLinear
+                         ? cube * (s + 1)
+                         : exp(2.7 * ln(s + 1.0)) * cube / power_divisor(group);
+    if (t >= 2147483648.0 * (1.0 - 1e-6)) return false;
+  }
+  return true;
+}
+
+}  // namespace cost_range_detail
+
+static_assert(cost_range_detail::prices_fit(kMaxLevel),
+              "kMaxLevel is past the 32-bit range of the cost formula at some star of kStarRules");
 
 // Per-star chances in percent and the cost of one attempt in currency units.
 struct RunTables {
