@@ -8,13 +8,15 @@
 #include <iterator>
 
 // What a failure that does not destroy the item does to the star.
+// Neither enum has a zero value, so a row that leaves a field out does not
+// build (see star_rules_are_consistent).
 enum class Failure : std::uint8_t {
-  kKeep,  // star and chance stay
-  kDrop,  // star down by one, chance up by one
+  kKeep = 1,  // star and chance stay
+  kDrop,      // star down by one, chance up by one
 };
 
 // Which cost formula prices an attempt at the star (see run_tables.cpp).
-enum class CostGroup : std::uint8_t { kLinear, kPowerOver400, kPowerOver200 };
+enum class CostGroup : std::uint8_t { kLinear = 1, kPowerOver400, kPowerOver200 };
 
 struct StarRule {
   int psuc;                // success chance in percent, before the stc bonus
@@ -77,6 +79,11 @@ constexpr bool star_rules_are_consistent() {
     if (rule.pbrk > 0 && !rule.rolls_destruction) return false;
     if (rule.pbrk > 0 && s < kRestartStar) return false;
     if (s == 0 && rule.failure == Failure::kDrop) return false;
+    if (rule.failure != Failure::kKeep && rule.failure != Failure::kDrop) return false;
+    if (rule.cost != CostGroup::kLinear && rule.cost != CostGroup::kPowerOver400 &&
+        rule.cost != CostGroup::kPowerOver200) {
+      return false;
+    }
   }
   return true;
 }
