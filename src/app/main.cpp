@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help || options.version) {
-    std::cout << (options.help ? help_text() : kVersionText) << std::flush;
-    return kExitOk;
+    std::cout << (options.help ? help_text() : kVersionText);
+    return finish_output(std::cout, std::cerr);
   }
 
   RunSettings settings = settings_from(options);
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   run_trials(model, plan, velt, tally);
   sort_costs(velt);
   print_results(options, model, plan, velt, tally);
+  if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;
 
   if (interactive) wait_for_key();
   return kExitOk;

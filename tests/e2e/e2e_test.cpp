@@ -83,12 +83,12 @@ class EndToEnd : public testing::TestWithParam<Program> {
   }
 
   // Runs the program with piped input; line ends come back as "\n".
-  ProcessResult run_enhsim(const std::string& input,
-                           const std::vector<std::string>& args = {}) const {
+  ProcessResult run_enhsim(const std::string& input, const std::vector<std::string>& args = {},
+                           StdoutTo stdout_to = StdoutTo::kPipe) const {
     const Program& p = GetParam();
     std::vector<std::string> command = p.command;
     command.insert(command.end(), args.begin(), args.end());
-    ProcessResult r = run_process(command, input, p.env);
+    ProcessResult r = run_process(command, input, p.env, 20000, stdout_to);
     if (p.text_mode_output) {
       r.out = without_carriage_returns(r.out);
       r.err = without_carriage_returns(r.err);
@@ -322,6 +322,29 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
     const ProcessResult r = run_enhsim(c.input, c.args);
     EXPECT_EQ(r.exit_status, 2) << c.args.front();
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+}
+
+TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
+  const struct {
+    const char* name;
+    StdoutTo stdout_to;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"--json to a full disk", StdoutTo::kFullDisk, one_line_with({"--seed=1", "--json"})},
+      {"the report to a closed stdout", StdoutTo::kClosed, one_line_with({"--seed=1"})},
+      {"--help to a full disk", StdoutTo::kFullDisk, {"--help"}},
+      {"--version to a full disk", StdoutTo::kFullDisk, {"--version"}},
+      {"a reader that went away, SIGPIPE ignored", StdoutTo::kReaderGone,
+       one_line_with({"--seed=1", "--histogram"})},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim("", c.args, c.stdout_to);
+    EXPECT_EQ(r.exit_status, 3) << c.name;
+    EXPECT_EQ(r.err,
+              "enhsim: 결과를 출력하지 못했습니다: 출력이 닫혔거나, 디스크가 가득 찼거나, "
+              "출력을 받던 프로그램이 끝났습니다.\n")
+        << c.name;
   }
 }
 
