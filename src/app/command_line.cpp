@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/amount.h"
 #include "model/events.h"
 #include "model/run_tables.h"
 #include "model/star_rules.h"
@@ -227,7 +228,9 @@ std::string help_text() {
          "  --target T     목표 별, 0부터 " +
          std::to_string(kTopStar) +
          "까지 (기본: 질문)\n"
-         "  --nojak V      노작값(억), 0 이상 (기본: 질문)\n"
+         "  --nojak V      노작값(억), " +
+         amount_range_text() +
+         " (기본: 질문)\n"
          "  --event E      " +
          event_list() +
          " (기본: 질문)\n"

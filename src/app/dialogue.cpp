@@ -1,10 +1,10 @@
 #include "app/dialogue.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
+#include "app/amount.h"
 #include "app/exit_status.h"
 #include "model/events.h"
 #include "model/run_tables.h"
@@ -69,7 +69,7 @@ std::string event_prompt() {
 std::string level_rejection() { return whole_number_rejection("렙제는", kMaxLevel); }
 std::string start_rejection() { return whole_number_rejection("시작 별은", kTopStar); }
 std::string target_rejection() { return whole_number_rejection("목표 별은", kTopStar); }
-std::string nojak_rejection() { return "노작값은 0 이상의 숫자(억 단위)로 입력하세요."; }
+std::string nojak_rejection() { return "노작값은 " + amount_range_text() + "로 입력하세요."; }
 
 std::string event_rejection() {
   std::string numbers;
@@ -83,11 +83,7 @@ std::optional<int> parse_star(std::string_view token) { return parse_int_in(toke
 
 std::optional<int> parse_event(std::string_view token) { return parse_int_in(token, 0, kMaxEvent); }
 
-std::optional<double> parse_nojak(std::string_view token) {
-  const auto value = parse_whole<double>(token);
-  if (!value || !std::isfinite(*value) || *value < 0.0) return std::nullopt;
-  return *value + 0.0;  // turns -0 into 0
-}
+std::optional<double> parse_nojak(std::string_view token) { return parse_amount_eok(token); }
 
 bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const GivenValues& given,
                   RunSettings& settings) {

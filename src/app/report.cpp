@@ -9,20 +9,26 @@
 
 namespace {
 
-// Appends one line. The formats are constants of this file with "%%" for a
-// literal percent sign and one "%.2f" conversion.
+// Appends one line, however long its figure. The formats are constants of
+// this file with "%%" for a literal percent sign.
+template <class... Values>
+void append_formatted(std::string& out, const char* format, Values... values) {
+  const int length = std::snprintf(nullptr, 0, format, values...);
+  if (length <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(length) + 1);
+  std::snprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, values...);
+  out.resize(at + static_cast<std::size_t>(length));
+}
+
+// A line with one "%.2f" conversion.
 void append_line(std::string& out, const char* format, double value) {
-  char buffer[128];
-  const int length = std::snprintf(buffer, sizeof buffer, format, value);
-  if (length > 0) out.append(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+  append_formatted(out, format, value);
 }
 
 // "12->13 시도횟수:18.68": attempts per trial at a star, to the next one.
 void append_attempts_line(std::string& out, int star, double value) {
-  char buffer[128];
-  const int length =
-      std::snprintf(buffer, sizeof buffer, "%d->%d 시도횟수:%.2f\n", star, star + 1, value);
-  if (length > 0) out.append(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+  append_formatted(out, "%d->%d 시도횟수:%.2f\n", star, star + 1, value);
 }
 
 bool cheaper(const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; }

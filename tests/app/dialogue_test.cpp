@@ -34,9 +34,28 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
     const char* token;
     std::optional<double> value;
   };
-  const Case cases[] = {{"2.5", 2.5}, {"3", 3.0},   {"0", 0.0},   {"1e3", 1000.0},
-                        {"-0", 0.0},  {"-0.1", {}}, {"nan", {}},  {"inf", {}},
-                        {"abc", {}},  {"2.5x", {}}, {"1e400", {}}};
+  const Case cases[] = {{"2.5", 2.5},
+                        {"3", 3.0},
+                        {"0", 0.0},
+                        {"1e3", 1000.0},
+                        {"-0", 0.0},
+                        {"-0.1", {}},
+                        {"nan", {}},
+                        {"inf", {}},
+                        {"abc", {}},
+                        {"2.5x", {}},
+                        {"1e400", {}},
+                        // The bound: 1조 억 is the largest amount.
+                        {"1000000000000", 1e12},
+                        {"1e12", 1e12},
+                        {"1000000000000.01", {}},
+                        {"1e109", {}},
+                        {"1e305", {}},
+                        // Too small for a double is still a number >= 0.
+                        {"1e-400", 0.0},
+                        {"-1e-400", 0.0},
+                        {"+1e-400", 0.0},
+                        {"1e-300", 1e-300}};
   for (const auto& c : cases) EXPECT_EQ(parse_nojak(c.token), c.value) << "'" << c.token << "'";
   EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
 }
@@ -71,7 +90,7 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
                            kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
   EXPECT_EQ(err.str(),
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
   EXPECT_EQ(settings.stari, 12);
   EXPECT_EQ(settings.starf, 17);
