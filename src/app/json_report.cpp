@@ -1,16 +1,21 @@
 #include "app/json_report.h"
 
-#include <cstdio>
+#include <cassert>
+#include <charconv>
+#include <cmath>
 
 #include "model/settings.h"
 
 namespace {
 
-// Shortest text that reads back as the same double; the figures are finite.
+// The shortest text that reads back as the same double. The figures are
+// finite (amounts are bounded by kMaxAmountEok), so it is always a JSON number.
 std::string number(double value) {
+  assert(std::isfinite(value));
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return buffer;
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  assert(ec == std::errc{});
+  return std::string(buffer, end);
 }
 
 void field(std::string& out, const char* key, const std::string& value) {

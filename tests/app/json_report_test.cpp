@@ -43,6 +43,27 @@ TEST(JsonReport, HasEveryKeyWithItsValue) {
   EXPECT_EQ(parsed->find("exact"), nullptr);
 }
 
+TEST(JsonReport, NumbersAreTheShortestTextOfTheirDouble) {
+  struct Case {
+    double destructions;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.58542, "0.58542"}, {0.1 + 0.2, "0.30000000000000004"},         {2.5, "2.5"},
+      {0.0, "0"},           {176478.92565844394, "176478.92565844394"}, {1e20, "1e+20"},
+      {5e-324, "5e-324"}};
+  for (const auto& c : cases) {
+    JsonRun run = sample_run();
+    run.figures.destructions = c.destructions;
+    const std::string text = format_json(run);
+    EXPECT_NE(text.find(std::string("\"destructions\":") + c.text + ","), std::string::npos)
+        << c.text << " in " << text;
+    const auto parsed = JsonReader::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->find("destructions")->number, c.destructions) << c.text;
+  }
+}
+
 TEST(JsonReport, TheSeedIsWrittenExactly) {
   const std::string text = format_json(sample_run());
   EXPECT_NE(text.find("\"seed\":18446744073709551615,"), std::string::npos) << text;
