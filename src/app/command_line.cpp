@@ -10,6 +10,7 @@
 #include "model/events.h"
 #include "model/run_tables.h"
 #include "model/star_rules.h"
+#include "sampling/tally.h"
 
 namespace {
 
@@ -247,7 +248,10 @@ std::string help_text() {
          "  --seed N       난수 시드 (기본: 현재 시각)\n"
          "  --trials N     시뮬레이션 횟수, 1부터 " +
          std::to_string(kMaxTrials) + "까지 (기본: " + std::to_string(TRIALS) +
-         ")\n"
+         ").\n"
+         "                 시행 하나에 메모리 " +
+         std::to_string(sizeof(TrialRecord)) + "바이트: " + std::to_string(kMaxTrials) +
+         "회면 약 1.6GB\n"
          "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
          "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
          "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/batch_errors.h"
 #include "app/command_line.h"
 #include "app/dialogue.h"
 #include "app/exit_status.h"
@@ -100,9 +103,18 @@ int main(int argc, char** argv) {
 
   const RunModel model = build_run_model(settings);
   const BatchPlan plan = plan_batch(options, model);
-  std::vector<TrialRecord> velt(options.trials);
+  std::vector<TrialRecord> velt;
   Tally tally;
-  run_trials(model, plan, velt, tally);
+  try {
+    velt.resize(options.trials);
+    run_trials(model, plan, velt, tally);
+  } catch (const std::bad_alloc&) {
+    write_error(std::cerr, out_of_memory_message(options.trials));
+    return kExitResources;
+  } catch (const std::system_error&) {
+    write_error(std::cerr, out_of_threads_message(plan.threads));
+    return kExitResources;
+  }
   sort_costs(velt);
   print_results(options, model, plan, velt, tally);
   if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;

@@ -36,6 +36,7 @@ double expected_batch_seconds(EngineKind engine, double expected_attempts, std::
 EngineKind choose_engine(const RunModel& model);
 
 // Runs velt.size() trials of the model. Block b writes velt[b * kBlockTrials
-// ...]; tally receives the batch totals.
+// ...]; tally receives the batch totals. Throws std::system_error when the
+// threads cannot be started, after every thread it did start has ended.
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally);

@@ -361,6 +361,41 @@ TEST_P(EndToEnd, HistogramFollowsTheReport) {
   EXPECT_GT(at, r.out.find("14->15 시도횟수:"));
 }
 
+// Under a cap on address space the batch's records or its threads do not fit;
+// the program says which and exits 4. Native only: Wine itself cannot start
+// under such a cap, and the sanitizers reserve terabytes of address space.
+TEST(EndToEndNative, MemoryAndThreadLimitsExitFour) {
+#ifdef ENHSIM_SANITIZED
+  GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
+#endif
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {"1.6 GB of records",
+       {"--trials=100000000"},
+       "enhsim: 메모리가 부족해 시뮬레이션을 시작하지 못했습니다: 시행 100000000회의 기록에 약 "
+       "1600MB가 필요합니다(시행 하나에 16바이트). --trials를 줄이세요.\n"},
+      {"a thread stack each for 1024 blocks",
+       {"--trials=1048576", "--threads=1024"},
+       "enhsim: 스레드를 1024개 만들지 못해 시뮬레이션을 시작하지 못했습니다: --threads를 "
+       "줄이세요.\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"",
+                                        ENHSIM_BINARY};
+    for (const char* a : {"--level=150", "--start=0", "--target=1", "--nojak=1", "--event=0"}) {
+      command.push_back(a);
+    }
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = run_process(command, "");
+    EXPECT_EQ(r.exit_status, 4) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.
 bool read_until(int fd, std::string& seen, const std::string& needle, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
