@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "app/amount.h"
 #include "model/events.h"
@@ -91,6 +92,44 @@ bool take_number(const char* name, const char* text, std::uint64_t low, std::uin
   return true;
 }
 
+// What is wrong with an option that getopt refused, worked out from the
+// argument and the table: getopt's own return value tells less, and not the
+// same on every C library. short_option is getopt's optopt.
+std::string bad_option_message(std::string_view arg, int short_option) {
+  if (arg.substr(0, 2) != "--") {  // one letter of a cluster such as -hx
+    const char letter = short_option > 0 && short_option < 128 ? static_cast<char>(short_option)
+                        : arg.size() > 1                       ? arg[1]
+                                                               : '?';
+    return std::string("알 수 없는 옵션입니다: -") + letter;
+  }
+  const std::string_view body = arg.substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  std::vector<const option*> matches;
+  for (const option* o = kOptions; o->name != nullptr && !name.empty(); ++o) {
+    const std::string_view candidate = o->name;
+    if (candidate == name) {
+      matches = {o};
+      break;
+    }
+    if (candidate.substr(0, name.size()) == name) matches.push_back(o);
+  }
+  if (matches.empty()) return "알 수 없는 옵션입니다: --" + std::string(name);
+  if (matches.size() > 1) {
+    std::string names;
+    for (const option* o : matches)
+      names += std::string(names.empty() ? "" : ", ") + "--" + o->name;
+    return "옵션 이름이 모호합니다: --" + std::string(name) + " (" + names +
+           " 가운데 어느 것인지 이름을 더 쓰세요)";
+  }
+  const std::string full = std::string("--") + matches.front()->name;
+  if (matches.front()->has_arg == no_argument) {
+    return full + " 옵션은 값을 받지 않습니다: '" + std::string(arg) + "'";
+  }
+  return "옵션에 값이 필요합니다: " + std::string(arg) +
+         (name == matches.front()->name ? "" : " (" + full + ")");
+}
+
 }  // namespace
 
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error) {
@@ -98,7 +137,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
   opterr = 0;  // the messages below replace getopt's own
   for (;;) {
     const int previous = optind == 0 ? 1 : optind;  // the argument about to be read
-    const int id = getopt_long(argc, argv, ":", kOptions, nullptr);
+    // "+": stop at the first word that is not an option, so that every error
+    // names the argument it is about (a permuting scan reorders argv first).
+    const int id = getopt_long(argc, argv, "+:h", kOptions, nullptr);
     if (id == -1) break;
     bool ok = true;
     switch (id) {
@@ -152,22 +193,21 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
         options.histogram = true;
         break;
       case kHelp:
+      case 'h':
         options.help = true;
         break;
       case kVersion:
         options.version = true;
         break;
-      case ':':
-        error = std::string("옵션에 값이 필요합니다: ") + argv[previous];
-        return false;
       default:
-        error = std::string("알 수 없는 옵션입니다: ") + (previous < argc ? argv[previous] : "?");
+        error = bad_option_message(previous < argc ? argv[previous] : "", optopt);
         return false;
     }
     if (!ok) return false;
   }
   if (optind < argc) {
-    error = std::string("알 수 없는 인자입니다: ") + argv[optind];
+    error = std::string("알 수 없는 인자입니다: ") + argv[optind] +
+            " (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 씁니다)";
     return false;
   }
   if (options.json && !options.given.complete()) {
@@ -197,7 +237,7 @@ std::string check_discounts(int event, int mvp, int pcbang) {
 std::string usage_line() {
   return "사용법: enhsim [--level L] [--start S] [--target T] [--nojak V] [--event E] [--stc N] "
          "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--exact] [--json] "
-         "[--histogram] [--help] [--version]";
+         "[--histogram] [-h|--help] [--version]";
 }
 
 namespace {

@@ -31,7 +31,7 @@ struct CommandLine {
 };
 
 // Parses argv into options. On a bad command line returns false and sets
-// error to a Korean message naming the problem.
+// error to a Korean message naming the argument at fault and the problem.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
 // Checks what can only be checked once all values are known: no price band

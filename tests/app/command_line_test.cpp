@@ -68,6 +68,8 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(p.options.pcbang, 2);
   EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
 
+  EXPECT_TRUE(parse({"-h"}).options.help);
+
   const Parsed defaults = parse({"--help", "--version"});
   ASSERT_TRUE(defaults.ok);
   EXPECT_TRUE(defaults.options.help && defaults.options.version);
@@ -104,11 +106,24 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
       {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
        "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
+      // The argument at fault is the one named, wherever it stands.
+      {{"--level", "150", "foo", "--seed"}, "알 수 없는 인자입니다: foo (옵션이 아닌 낱말입니다"},
+      {{"foo", "--bogus"}, "알 수 없는 인자입니다: foo"},
+      {{"--seed=1", "--", "--trials=5"}, "알 수 없는 인자입니다: --trials=5"},
+      {{"--exact=1"}, "--exact 옵션은 값을 받지 않습니다: '--exact=1'"},
+      {{"--hist=yes"}, "--histogram 옵션은 값을 받지 않습니다: '--hist=yes'"},
+      {{"--t", "5"}, "옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데"},
+      {{"--s=1"}, "옵션 이름이 모호합니다: --s (--seed, --start, --stc 가운데"},
+      {{"--se"}, "옵션에 값이 필요합니다: --se (--seed)"},
+      {{"--colour=red"}, "알 수 없는 옵션입니다: --colour"},
+      {{"-hx"}, "알 수 없는 옵션입니다: -x"},
   };
   for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += (name.empty() ? "" : " ") + a;
     const Parsed p = parse(c.args);
-    EXPECT_FALSE(p.ok) << c.args.front();
-    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.args.front() << " gave: " << p.error;
+    EXPECT_FALSE(p.ok) << name;
+    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << name << " gave: " << p.error;
   }
 }
 

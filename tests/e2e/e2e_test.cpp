@@ -234,6 +234,37 @@ TEST_P(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
   }
 }
 
+// The first line of the error names the argument and the fault; no question
+// is asked, and this holds for both C libraries' option scanners.
+TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
+  const struct {
+    std::vector<std::string> args;
+    const char* first_line;
+  } cases[] = {
+      {{"--level", "150", "foo", "--seed"},
+       "enhsim: 알 수 없는 인자입니다: foo (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 "
+       "뒤에 씁니다)"},
+      {{"foo", "--bogus"},
+       "enhsim: 알 수 없는 인자입니다: foo (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 "
+       "뒤에 씁니다)"},
+      {{"--exact=1"}, "enhsim: --exact 옵션은 값을 받지 않습니다: '--exact=1'"},
+      {{"--t", "5"},
+       "enhsim: 옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데 어느 것인지 "
+       "이름을 더 쓰세요)"},
+      {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
+      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: -x"},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += (name.empty() ? "" : " ") + a;
+    const ProcessResult r = run_enhsim("150 12 17 2.5 0\n", c.args);
+    EXPECT_EQ(r.exit_status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << name;
+    EXPECT_NE(r.err.find("\n사용법: enhsim ["), std::string::npos) << name << ": " << r.err;
+  }
+}
+
 const std::vector<std::string> kOneLine = {"--level=150", "--start=12", "--target=17",
                                            "--nojak=2.5", "--event=0"};
 
@@ -302,6 +333,7 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
         "--seed", "--trials", "--threads", "--exact", "--json", "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
+  EXPECT_EQ(run_enhsim("", {"-h"}).out, help.out);
   const ProcessResult version = run_enhsim("", {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out.rfind("enhsim ", 0), 0u);
