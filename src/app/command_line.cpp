@@ -130,6 +130,20 @@ std::string bad_option_message(std::string_view arg, int short_option) {
          (name == matches.front()->name ? "" : " (" + full + ")");
 }
 
+// What of the discounts can be checked before the dialogue: all of it when
+// the event is given, otherwise whether any event can take them at all.
+std::string check_discounts_before_dialogue(const CommandLine& options) {
+  if (options.given.event)
+    return check_discounts(*options.given.event, options.mvp, options.pcbang);
+  std::string first_error;
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    std::string error = check_discounts(event, options.mvp, options.pcbang);
+    if (error.empty()) return {};
+    if (first_error.empty()) first_error = std::move(error);
+  }
+  return first_error;
+}
+
 }  // namespace
 
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error) {
@@ -216,7 +230,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
         "--event";
     return false;
   }
-  return true;
+  error = check_discounts_before_dialogue(options);
+  return error.empty();
 }
 
 std::string check_discounts(int event, int mvp, int pcbang) {

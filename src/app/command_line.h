@@ -32,9 +32,11 @@ struct CommandLine {
 
 // Parses argv into options. On a bad command line returns false and sets
 // error to a Korean message naming the argument at fault and the problem.
+// Discounts that the given event cannot take, or without an event that no
+// event can take, are refused here, before any question is asked.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
-// Checks what can only be checked once all values are known: no price band
+// Checks what can only be checked once the event is known: no price band
 // of the chosen event may get a negative factor from the discounts (see the
 // event definitions). Returns a Korean message when one does, empty
 // otherwise. Requires 0 <= event <= kMaxEvent.

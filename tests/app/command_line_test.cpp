@@ -69,6 +69,8 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
 
   EXPECT_TRUE(parse({"-h"}).options.help);
+  // A discount that event 0 can take waits for the event from the dialogue.
+  EXPECT_TRUE(parse({"--mvp=80"}).ok);
 
   const Parsed defaults = parse({"--help", "--version"});
   ASSERT_TRUE(defaults.ok);
@@ -117,6 +119,11 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--se"}, "옵션에 값이 필요합니다: --se (--seed)"},
       {{"--colour=red"}, "알 수 없는 옵션입니다: --colour"},
       {{"-hx"}, "알 수 없는 옵션입니다: -x"},
+      // Discounts that no event can take are refused before the dialogue,
+      // and so are those that the given event cannot take.
+      {{"--mvp=100", "--pcbang=1"}, "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다"},
+      {{"--pcbang=20", "--mvp=1"}, "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다"},
+      {{"--event=1", "--mvp=80"}, "이벤트 1의 30% 할인까지 합하면"},
   };
   for (const auto& c : cases) {
     std::string name;

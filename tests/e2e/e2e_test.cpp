@@ -253,6 +253,8 @@ TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
        "이름을 더 쓰세요)"},
       {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
       {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: -x"},
+      {{"--mvp=100", "--pcbang=1"},
+       "enhsim: --mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다."},
   };
   for (const auto& c : cases) {
     std::string name;
