@@ -176,6 +176,15 @@ TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
 }
 
+TEST_P(EndToEnd, AByteOrderMarkBeforeTheFirstAnswerIsSkipped) {
+  const ProcessResult r = run_enhsim(
+      "\xEF\xBB\xBF"
+      "150\r\n17\r\n12\r\n2.5\r\n0\r\n");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kPrompts + report_with("0.00", "0.00", "0.00"));
+}
+
 TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   const struct {
     const char* input;
@@ -428,6 +437,20 @@ TEST(EndToEndNative, MemoryAndThreadLimitsExitFour) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
   }
+}
+
+// A 48 MB answer under a 40 MB cap on address space: it is rejected as it
+// is read, never held, and the dialogue goes on.
+TEST(EndToEndNative, AHugeAnswerIsRejectedInBoundedMemory) {
+#ifdef ENHSIM_SANITIZED
+  GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
+#endif
+  const std::string input = std::string(48 << 20, '7') + "\n150 17 12 2.5 0\n";
+  const ProcessResult r = run_process(
+      {"/bin/sh", "-c", "ulimit -v 40000 && exec \"$0\"", ENHSIM_BINARY}, input, {}, 60000);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n");
+  EXPECT_EQ(r.out, "렙제 : " + kPrompts + report_with("0.00", "0.00", "0.00"));
 }
 
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.
