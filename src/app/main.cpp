@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   RunSettings settings = settings_from(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
+    if (prompt_line_left_open()) std::cout << '\n' << std::flush;
     write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
     return kExitInputEnded;
   }

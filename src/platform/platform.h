@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
-// Prepares the console for UTF-8 input and output; restored at exit.
+// Prepares the console for UTF-8 input and output; restored at exit. An
+// interrupt (Ctrl-C) ends the program with a failing status.
 void console_init();
 
 // Waits for one new key press on the terminal itself, not on standard input,
 // so input already typed does not count. Returns at once where there is no
-// terminal to read from.
+// terminal to read from. The terminal's modes are put back when a signal
+// ends the program during the wait, and while a job-control stop (Ctrl-Z)
+// holds it; they are taken again when it continues.
 void wait_for_key();
 
 // Whether standard error is an interactive terminal (for progress lines).
@@ -17,6 +20,10 @@ bool stderr_is_terminal();
 
 // The width of the terminal on standard output in columns, or 0 when unknown.
 int terminal_columns();
+
+// Whether ending the input at a prompt leaves a terminal's cursor on the
+// prompt's line, so that a message after it must start a new line.
+bool prompt_line_left_open();
 
 // A seed from the current calendar time.
 std::uint64_t time_seed();

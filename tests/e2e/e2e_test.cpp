@@ -474,17 +474,82 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
 // The native program on a pseudo-terminal of its own, as at a console.
 class EndToEndAtATerminal : public testing::Test {
  protected:
-  void start(std::vector<std::string> args = {}) {
+  void start(std::vector<std::string> args = {}, unsigned short columns = 0) {
     args.insert(args.begin(), ENHSIM_BINARY);
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    start_command(args, {}, columns);
+  }
+
+  // Runs `command` as the session leader of a new pseudo-terminal, `columns`
+  // wide (0: size left unset), with `env` added to its environment.
+  void start_command(std::vector<std::string> command, const std::vector<std::string>& env,
+                     unsigned short columns = 0) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    pid_ = forkpty(&master_, nullptr, nullptr, columns > 0 ? &size : nullptr);
     ASSERT_GE(pid_, 0) << "no pseudo-terminal";
     if (pid_ == 0) {
+      for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
       std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
+      for (auto& a : command) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
+  }
+
+  // Runs the program as a job under a job-control shell: the session leader
+  // (our child, the "shell") starts it in a process group of its own, which
+  // becomes the terminal's foreground group. The group is then not
+  // orphaned, so a stop from the terminal stops it instead of being
+  // discarded. The shell exits with the job's status.
+  void start_as_job(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    int job_pipe[2];
+    ASSERT_EQ(pipe(job_pipe), 0);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      close(job_pipe[0]);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(job_pipe[1]);
+    ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
+    close(job_pipe[0]);
+  }
+
+  // The terminal's modes as the program left or set them.
+  termios terminal_modes() {
+    if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios modes{};
+    EXPECT_EQ(tcgetattr(slave_, &modes), 0);
+    return modes;
+  }
+
+  // Polls the terminal's modes until ICANON is on or off as asked.
+  bool canonical_becomes(bool canonical, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+      if (((terminal_modes().c_lflag & ICANON) != 0) == canonical) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   // Types the five answers once the first prompt shows, then waits for the report.
@@ -507,6 +572,8 @@ class EndToEndAtATerminal : public testing::Test {
   }
 
   void TearDown() override {
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (slave_ >= 0) close(slave_);
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
@@ -515,7 +582,9 @@ class EndToEndAtATerminal : public testing::Test {
   }
 
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program, when it runs as a job under pid_
   int master_ = -1;
+  int slave_ = -1;
   int status_ = 0;
   std::string seen_;
 };
@@ -570,6 +639,101 @@ TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
   ASSERT_TRUE(exited_within(5000)) << "waited for a key";
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
   EXPECT_EQ(seen_.find("렙제"), std::string::npos);
+}
+
+// The state letter of a process in /proc: 'T' while it is stopped.
+char process_state(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (file == nullptr) return '?';
+  char text[512] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  const std::string stat(text, n);
+  const auto paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+TEST_F(EndToEndAtATerminal, CtrlZAtTheKeyWaitGivesTheTerminalBackUntilContinued) {
+  start_as_job();
+  answer_until_report("150 17 12 2.5 0\n");
+  ASSERT_TRUE(canonical_becomes(false, 2000)) << "the wait never began";
+
+  ASSERT_EQ(write(master_, "\x1a", 1), 1);  // Ctrl-Z
+  bool stopped = false;
+  for (int k = 0; k < 200 && !stopped; ++k) {
+    stopped = process_state(job_) == 'T';
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(stopped) << "Ctrl-Z did not stop the program";
+  termios modes = terminal_modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "stopped with the terminal in single-key mode";
+  EXPECT_TRUE(modes.c_lflag & ECHO) << "stopped with the terminal not echoing";
+
+  ASSERT_EQ(kill(job_, SIGCONT), 0);
+  ASSERT_TRUE(canonical_becomes(false, 2000)) << "the terminal was not taken again";
+  EXPECT_FALSE(terminal_modes().c_lflag & ECHO);
+
+  bool done = false;
+  for (int tries = 0; tries < 20 && !done; ++tries) {
+    ASSERT_EQ(write(master_, "x", 1), 1);
+    done = exited_within(500);
+  }
+  ASSERT_TRUE(done) << "still waiting after key presses";
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
+  modes = terminal_modes();
+  EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
+}
+
+TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
+  start();
+  ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+  ASSERT_EQ(write(master_, "\x04", 1), 1);  // Ctrl-D
+  ASSERT_TRUE(exited_within(5000));
+  read_until(master_, seen_, "읽지 못했습니다.\r\n", 2000);
+  EXPECT_NE(seen_.find("렙제 : \r\nenhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\r\n"),
+            std::string::npos)
+      << seen_;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1);
+}
+
+// Ctrl-C at a prompt and at the key wait ends the Windows program under Wine
+// with a failing status, as it ends the native one by SIGINT.
+TEST_F(EndToEndAtATerminal, CtrlCEndsTheWindowsProgramWithAFailingStatus) {
+  const Program windows = windows_program();
+  if (!windows.unavailable.empty()) {
+    if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
+    GTEST_SKIP() << windows.unavailable;
+  }
+  for (const bool at_key_wait : {false, true}) {
+    SCOPED_TRACE(at_key_wait ? "at the key wait" : "at the first prompt");
+    seen_.clear();
+    start_command(windows.command, windows.env, 80);
+    // Wine draws the console with escape sequences, a space often as a
+    // cursor move: only texts without spaces are looked for.
+    ASSERT_TRUE(read_until(master_, seen_, "렙제", 60000)) << seen_;
+    if (at_key_wait) {
+      // Typed before Wine's console has set the terminal to raw input, the
+      // Enter would arrive as a line feed, which the console does not take
+      // for Enter.
+      ASSERT_TRUE(canonical_becomes(false, 20000)) << seen_;
+      ASSERT_EQ(write(master_, "150 17 12 2.5 0\r", 16), 16);
+      ASSERT_TRUE(read_until(master_, seen_, "14->15", 20000)) << seen_;
+    }
+    // Keys pressed before the wait began are drained: press until it ends.
+    bool done = false;
+    for (int tries = 0; tries < 20 && !done; ++tries) {
+      ASSERT_EQ(write(master_, "\x03", 1), 1);
+      done = exited_within(1000);
+    }
+    ASSERT_TRUE(done) << seen_;
+    EXPECT_TRUE(WIFEXITED(status_)) << status_;
+    EXPECT_NE(WEXITSTATUS(status_), 0);
+    close(master_);
+    master_ = -1;
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+  }
 }
 
 }  // namespace
