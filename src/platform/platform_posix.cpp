@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -21,6 +22,9 @@ volatile std::sig_atomic_t g_tty = -1;
 termios g_saved{};
 termios g_changed{};
 int g_take_action = TCSANOW;
+// Written to standard error when a signal ends or stops the program while a
+// progress line shows; null otherwise.
+const char* volatile g_erase = nullptr;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 struct sigaction g_previous[std::size(kHandledSignals)];
@@ -28,6 +32,13 @@ bool g_handlers_in = false;
 
 void put_terminal_back() {
   if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
+}
+
+void erase_progress_line() {
+  if (const char* erase = g_erase) {
+    const ssize_t ignored = write(STDERR_FILENO, erase, std::strlen(erase));
+    (void)ignored;
+  }
 }
 
 void unblock(int sig) {
@@ -51,6 +62,7 @@ void set_handler(int sig, void (*handler)(int)) {
 // Puts the terminal back and lets the signal take its default course.
 void on_ending_signal(int sig) {
   put_terminal_back();
+  erase_progress_line();
   std::signal(sig, SIG_DFL);
   unblock(sig);
   std::raise(sig);
@@ -78,6 +90,7 @@ void on_continue(int) {
 void on_stop(int sig) {
   const int saved_errno = errno;
   put_terminal_back();
+  erase_progress_line();
   std::signal(sig, SIG_DFL);
   unblock(sig);
   std::raise(sig);  // stopped until SIGCONT
@@ -108,7 +121,7 @@ void install_handlers() {
 }
 
 void remove_handlers_when_unused() {
-  if (!g_handlers_in || g_tty >= 0) return;
+  if (!g_handlers_in || g_tty >= 0 || g_erase != nullptr) return;
   for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
     sigaction(kHandledSignals[k], &g_previous[k], nullptr);
   }
@@ -169,13 +182,34 @@ void wait_for_key() {
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
-int terminal_columns() {
+namespace {
+
+int columns_of(int fd) {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
 
+}  // namespace
+
+int terminal_columns() { return columns_of(STDOUT_FILENO); }
+
+int error_terminal_columns() { return columns_of(STDERR_FILENO); }
+
 // Ctrl-D ends the input without moving the cursor.
 bool prompt_line_left_open() { return isatty(STDOUT_FILENO) == 1; }
+
+void begin_progress_display(const char* erase) {
+  g_erase = erase;
+  install_handlers();
+  // Typed keys stay queued for whoever reads next; they are just not shown.
+  take_terminal(ECHO, false, TCSANOW, true);
+}
+
+void end_progress_display() {
+  give_terminal_back(TCSANOW);
+  g_erase = nullptr;
+  remove_handlers_when_unused();
+}
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(std::time(nullptr)); }

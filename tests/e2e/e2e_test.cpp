@@ -697,6 +697,71 @@ TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1);
 }
 
+// A batch long enough for the progress line: its estimate is above a second
+// on one thread.
+const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "--target=22",
+                                             "--nojak=1",   "--event=0",       "--seed=1",
+                                             "--threads=1", "--trials=1000000"};
+
+// Columns the text takes: two for each Korean syllable (three bytes), one
+// for everything else but the erase sequence after it.
+std::size_t columns_of(std::string text) {
+  const auto escape = text.find('\x1b');
+  if (escape != std::string::npos) text.erase(escape);
+  std::size_t columns = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) columns += (c & 0xF0) == 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndCtrlCErasesIt) {
+  start(kLongBatch, 30);
+  // Two draws of the line, so one is complete.
+  ASSERT_TRUE(read_until(master_, seen_, "%", 30000)) << seen_;
+  const std::size_t first = seen_.find('%');
+  ASSERT_TRUE(read_until(master_, seen_, "\r", 5000));
+  std::string more;
+  ASSERT_TRUE(read_until(master_, more, "%", 5000)) << seen_;
+  seen_ += more;
+  EXPECT_NE(first, std::string::npos);
+
+  ASSERT_EQ(write(master_, "\x03", 1), 1);  // Ctrl-C
+  ASSERT_TRUE(exited_within(10000));
+  EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == SIGINT) << status_;
+  read_until(master_, seen_, "\x01", 300);  // whatever is left
+
+  // Every draw starts at the line's start and fits in 29 columns, so the
+  // terminal never wraps it; the last thing written erases it.
+  std::size_t draws = 0;
+  for (std::size_t at = seen_.find('\r'); at != std::string::npos; at = seen_.find('\r', at + 1)) {
+    const std::string draw = seen_.substr(at + 1, seen_.find('\r', at + 1) - at - 1);
+    if (draw.find('%') == std::string::npos) continue;
+    ++draws;
+    EXPECT_LT(columns_of(draw), 30u) << draw;
+  }
+  EXPECT_GE(draws, 2u) << seen_;
+  const std::string erase = "\r\x1b[K";
+  ASSERT_GE(seen_.size(), erase.size());
+  EXPECT_EQ(seen_.substr(seen_.size() - erase.size()), erase) << seen_;
+}
+
+TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
+  start(kLongBatch, 80);
+  ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
+  EXPECT_FALSE(terminal_modes().c_lflag & ECHO) << "the terminal echoes during the batch";
+  ASSERT_EQ(write(master_, "abc\rdef\r", 8), 8);
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  read_until(master_, seen_, "\x01", 300);
+  EXPECT_EQ(seen_.find("abc"), std::string::npos) << seen_;
+  EXPECT_EQ(seen_.find("def"), std::string::npos) << seen_;
+  // The report starts on the line the progress line was erased from.
+  EXPECT_NE(seen_.find("\r\x1b[K\r\n평균값: "), std::string::npos) << seen_;
+  EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+}
+
 // Ctrl-C at a prompt and at the key wait ends the Windows program under Wine
 // with a failing status, as it ends the native one by SIGINT.
 TEST_F(EndToEndAtATerminal, CtrlCEndsTheWindowsProgramWithAFailingStatus) {
