@@ -4,10 +4,12 @@
 
 #include <cassert>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "app/amount.h"
+#include "app/text_width.h"
 #include "model/events.h"
 #include "model/run_tables.h"
 #include "model/star_rules.h"
@@ -249,68 +251,143 @@ std::string check_discounts(int event, int mvp, int pcbang) {
   return {};
 }
 
-std::string usage_line() {
-  return "사용법: enhsim [--level L] [--start S] [--target T] [--nojak V] [--event E] [--stc N] "
-         "[--mvp N] [--pcbang N] [--seed N] [--trials N] [--threads N] [--exact] [--json] "
-         "[--histogram] [-h|--help] [--version]";
+std::string usage_line(int columns) {
+  static constexpr const char* kPrefix = "사용법: enhsim";
+  static constexpr const char* kGroups[] = {
+      "[--level L]", "[--start S]",   "[--target T]", "[--nojak V]",  "[--event E]",   "[--stc N]",
+      "[--mvp N]",   "[--pcbang N]",  "[--seed N]",   "[--trials N]", "[--threads N]", "[--exact]",
+      "[--json]",    "[--histogram]", "[-h|--help]",  "[--version]"};
+  if (columns <= 0) columns = kDefaultHelpColumns;
+  // Lines stay short of the last column; later lines start under the first group.
+  const int indent = display_columns(kPrefix) + 1;
+  std::string out = kPrefix;
+  int used = indent - 1;
+  for (const char* group : kGroups) {
+    const int width = display_columns(group);
+    if (used > indent && used + 1 + width >= columns) {
+      out += '\n';
+      out.append(static_cast<std::size_t>(indent - 1), ' ');
+      used = indent - 1;
+    }
+    out += ' ';
+    out += group;
+    used += 1 + width;
+  }
+  return out;
 }
 
 namespace {
 
-// "이벤트 0: 없음, 1: 30%할인, ...", from the event definitions.
-std::string event_list() {
-  std::string list = "이벤트";
+// The events, one or two lines each, from the event definitions: what each
+// one changes.
+std::string event_lines(const std::string& indent) {
+  std::string out;
   for (int e = 0; e < kEventCount; ++e) {
-    list += (e > 0 ? ", " : " ") + std::to_string(e) + ": " + kEvents[e].label;
+    const EventRule& rule = kEvents[e];
+    std::vector<std::string> effects;
+    const int off = rule.bands.front().percent_off;
+    bool same_everywhere = true;
+    for (const PriceBand& band : rule.bands) same_everywhere &= band.percent_off == off;
+    if (same_everywhere && off > 0) {
+      effects.push_back("모든 강화 비용을 " + std::to_string(off) + "% 더 할인");
+      effects.push_back(std::to_string(kLastDiscountedStar) +
+                        "성까지는 --mvp, --pcbang 할인에 더해서");
+    } else {
+      int first = 0;
+      for (const PriceBand& band : rule.bands) {
+        if (band.percent_off > 0) {
+          effects.push_back(std::to_string(first) + "~" + std::to_string(band.last_star) +
+                            "성 강화 비용을 " + std::to_string(band.percent_off) + "% 더 할인");
+        }
+        first = band.last_star + 1;
+      }
+    }
+    std::string stars;
+    for (int s = 0; s < STAR_SLOTS; ++s) {
+      if (rule.certain_stars & star_bit(s))
+        stars += (stars.empty() ? "" : ", ") + std::to_string(s);
+    }
+    if (!stars.empty()) effects.push_back(stars + "성에서 강화가 반드시 성공");
+    if (rule.double_step_through >= 0) {
+      effects.push_back(std::to_string(rule.double_step_through) +
+                        "성까지는 성공하면 별이 두 개 오름");
+    }
+    // Effects follow the label while the line stays short of the help's width.
+    std::string line = indent + std::to_string(e) + ": " + rule.label;
+    for (std::size_t k = 0; k < effects.size(); ++k) {
+      const std::string joined = (k == 0 ? " - " : ", ") + effects[k];
+      if (display_columns(line + joined) < kDefaultHelpColumns) {
+        line += joined;
+      } else {
+        out += line + (k == 0 ? "\n" : ",\n");
+        line = indent + "   " + effects[k];
+      }
+    }
+    out += line + '\n';
   }
-  return list;
+  return out;
+}
+
+// "1.6GB"
+std::string gigabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(bytes) / 1e9);
+  return text;
 }
 
 }  // namespace
 
-std::string help_text() {
-  return usage_line() +
-         "\n\n"
-         "강화 비용을 몬테카를로 시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, "
-         "노작값,\n"
-         "이벤트)을 옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
-         "키 입력도 기다리지 않습니다.\n\n"
-         "  --level L      렙제, 0부터 " +
-         std::to_string(kMaxLevel) +
-         "까지 (기본: 질문)\n"
-         "  --start S      시작 별, 0부터 " +
-         std::to_string(kTopStar) +
-         "까지 (기본: 질문)\n"
-         "  --target T     목표 별, 0부터 " +
-         std::to_string(kTopStar) +
-         "까지 (기본: 질문)\n"
-         "  --nojak V      노작값(억), " +
-         amount_range_text() +
-         " (기본: 질문)\n"
-         "  --event E      " +
-         event_list() +
-         " (기본: 질문)\n"
-         "  --stc N        성공 확률에 더하는 %p, 0부터 " +
-         std::to_string(kMaxStc) + "까지 (기본: " + std::to_string(kDefaultStc) +
-         ")\n"
-         "  --mvp N        " +
-         std::to_string(kLastDiscountedStar) + "성까지의 할인 %, 0부터 " + std::to_string(kMaxMvp) +
-         "까지 (기본: " + std::to_string(kDefaultMvp) +
-         ")\n"
-         "  --pcbang N     추가 할인, 5% 단위, 0부터 " +
-         std::to_string(kMaxPcbang) + "까지 (기본: " + std::to_string(kDefaultPcbang) +
-         ")\n"
-         "  --seed N       난수 시드 (기본: 현재 시각)\n"
-         "  --trials N     시뮬레이션 횟수, 1부터 " +
-         std::to_string(kMaxTrials) + "까지 (기본: " + std::to_string(TRIALS) +
-         ").\n"
-         "                 시행 하나에 메모리 " +
-         std::to_string(sizeof(TrialRecord)) + "바이트: " + std::to_string(kMaxTrials) +
-         "회면 약 1.6GB\n"
-         "  --threads N    사용할 스레드 수 (기본: 모든 하드웨어 스레드)\n"
-         "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과 표준오차를 붙입니다\n"
-         "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로 주어야 함)\n"
-         "  --histogram    결과 뒤에 비용 분포 히스토그램을 붙입니다\n"
-         "  --help         이 도움말을 보여 주고 끝냅니다\n"
-         "  --version      버전을 보여 주고 끝냅니다\n";
+std::string help_text(int columns) {
+  const std::string n = std::to_string(kMaxLevel);
+  const std::string stars = "0부터 " + std::to_string(kTopStar) + "까지";
+  const std::string base = std::to_string(kLastDiscountedStar) + "성까지의";
+  const std::string pcbang_top = std::to_string(kMaxPcbang);
+  std::string help = usage_line(columns) + "\n\n";
+  help +=
+      "장비 하나를 시작 별에서 목표 별까지 강화하는 데 드는 비용을 몬테카를로\n"
+      "시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, 노작값, 이벤트)을\n"
+      "옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
+      "키 입력도 기다리지 않습니다.\n\n";
+  help += "다섯 값 (주지 않으면 질문합니다)\n";
+  help += "  --level L      렙제: 장비의 레벨 제한(착용할 수 있는 레벨), 0부터 " + n +
+          "까지.\n"
+          "                 강화 한 번의 비용이 이 값으로 정해집니다\n";
+  help += "  --start S      시작 별: 강화를 시작하는 별, " + stars + "\n";
+  help += "  --target T     목표 별: 이 별에 이르면 멈춥니다, " + stars + "\n";
+  help +=
+      "  --nojak V      노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n"
+      "                 장비가 파괴될 때마다 평균값에 더해집니다.\n";
+  help += "                 " + amount_range_text() + "\n";
+  help += "  --event E      이벤트:\n" + event_lines(std::string(19, ' ')) + "\n";
+  help += "확률과 할인\n";
+  help += "  --stc N        stc: 모든 강화 시도의 성공 확률에 더하는 %p,\n";
+  help += "                 0부터 " + std::to_string(kMaxStc) +
+          "까지 (기본: " + std::to_string(kDefaultStc) + ")\n";
+  help += "  --mvp N        mvp: " + base + " 강화 비용 할인 %, 0부터 " + std::to_string(kMaxMvp) +
+          "까지 (기본: " + std::to_string(kDefaultMvp) + ")\n";
+  help += "  --pcbang N     pcbang: " + base + " 강화 비용 추가 할인, 5% 단위의 단계 수,\n";
+  help += "                 0부터 " + pcbang_top + "까지: 1이면 5%, " + pcbang_top + "이면 " +
+          std::to_string(5 * kMaxPcbang) + "% (기본: " + std::to_string(kDefaultPcbang) + ").\n";
+  help += "                 할인을 모두 합해 100%를 넘으면 거부합니다\n\n";
+  help += "실행\n";
+  help += "  --seed N       난수 시드. 같은 시드는 같은 결과를 냅니다 (기본: 현재 시각)\n";
+  help += "  --trials N     시뮬레이션 횟수, 1부터 " + std::to_string(kMaxTrials) +
+          "까지 (기본: " + std::to_string(TRIALS) + ").\n";
+  help += "                 시행 하나에 메모리 " + std::to_string(sizeof(TrialRecord)) +
+          "바이트: " + std::to_string(kMaxTrials) + "회면 약 " +
+          gigabytes(kMaxTrials * sizeof(TrialRecord)) + "\n";
+  help += "  --threads N    스레드 수, 1부터 " + std::to_string(kMaxThreads) +
+          "까지 (기본: 모든 하드웨어 스레드).\n";
+  help += "                 결과는 스레드 수와 상관없이 같습니다\n\n";
+  help +=
+      "출력\n"
+      "  --exact        결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n"
+      "                 시뮬레이션 평균값의 표준오차를 붙입니다\n"
+      "  --json         결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로)\n"
+      "  --histogram    결과 뒤에 비용 분포 히스토그램을 붙입니다\n"
+      "  -h, --help     이 도움말을 보여 주고 끝냅니다\n"
+      "  --version      버전을 보여 주고 끝냅니다\n\n"
+      "종료 상태: 0 성공, 1 다섯 값을 읽기 전에 입력이 끝남, 2 잘못된 옵션이나\n"
+      "값, 3 결과를 출력하지 못함, 4 메모리나 스레드가 부족함\n";
+  return help;
 }

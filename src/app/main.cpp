@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse_command_line(argc, argv, options, error)) {
     write_error(std::cerr, error);
-    std::cerr << usage_line() << '\n';
+    std::cerr << usage_line(error_terminal_columns()) << '\n';
     return kExitUsage;
   }
   if (options.help || options.version) {
-    std::cout << (options.help ? help_text() : kVersionText);
+    std::cout << (options.help ? help_text(terminal_columns()) : kVersionText);
     return finish_output(std::cout, std::cerr);
   }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/text_width.h"
 #include "model/events.h"
 #include "model/run_tables.h"
 
@@ -177,6 +179,48 @@ TEST(CheckDiscounts, AcceptsExactlyTheCombinationsWithNoNegativeFactor) {
       }
     }
   }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(UsageLine, WrapsToTheWidthWithoutLosingAnOption) {
+  const std::string one_line = usage_line(1000);
+  ASSERT_EQ(one_line.find('\n'), std::string::npos);
+  for (int columns : {30, 40, 60, 80, 120}) {
+    const std::string usage = usage_line(columns);
+    std::string joined;
+    for (const std::string& line : lines_of(usage)) {
+      EXPECT_LT(display_columns(line), columns) << columns << " columns: " << line;
+      // Later lines are indented under the first option.
+      joined += joined.empty() ? line : line.substr(line.find_first_not_of(' ') - 1);
+    }
+    EXPECT_EQ(joined, one_line) << columns << " columns";
+  }
+  EXPECT_EQ(usage_line(0), usage_line(kDefaultHelpColumns));
+}
+
+TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
+  const std::string help = help_text(0);
+  for (const std::string& line : lines_of(help)) {
+    EXPECT_LT(display_columns(line), 80) << line;
+  }
+  // Each value and discount is said in words, every event has its line, and
+  // the step of pcbang is spelled out.
+  for (const char* words : {"렙제: ", "노작값: ", "stc: ", "mvp: ", "pcbang: ", "5% 단위",
+                            "20이면 100%", "스레드 수, 1부터 1024까지",
+                            "0부터 1000000000000(1조)까지", "시행 하나에 메모리 16바이트"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+  for (int e = 0; e < kEventCount; ++e) {
+    EXPECT_NE(help.find(std::to_string(e) + ": " + kEvents[e].label), std::string::npos) << e;
+  }
+  EXPECT_NE(help.find("5, 10, 15성에서 강화가 반드시 성공"), std::string::npos);
+  EXPECT_NE(help.find("10성까지는 성공하면 별이 두 개 오름"), std::string::npos);
 }
 
 }  // namespace

@@ -641,6 +641,32 @@ TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
   EXPECT_EQ(seen_.find("렙제"), std::string::npos);
 }
 
+// Columns the text takes: two for each Korean syllable (three bytes), one
+// for everything else but the erase sequence after it.
+std::size_t columns_of(std::string text) {
+  const auto escape = text.find('\x1b');
+  if (escape != std::string::npos) text.erase(escape);
+  std::size_t columns = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) columns += (c & 0xF0) == 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+TEST_F(EndToEndAtATerminal, HelpWrapsItsUsageToTheTerminal) {
+  start({"--help"}, 50);
+  ASSERT_TRUE(read_until(master_, seen_, "--version      ", 5000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  const std::string usage = seen_.substr(0, seen_.find("\r\n\r\n"));
+  std::size_t lines = 0;
+  for (std::size_t begin = 0; begin <= usage.size(); ++lines) {
+    const std::size_t end = std::min(usage.find("\r\n", begin), usage.size());
+    EXPECT_LT(columns_of(usage.substr(begin, end - begin)), 50u) << usage;
+    begin = end + 2;
+  }
+  EXPECT_GE(lines, 4u) << usage;
+}
+
 // The state letter of a process in /proc: 'T' while it is stopped.
 char process_state(pid_t pid) {
   std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
@@ -702,18 +728,6 @@ TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
 const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "--target=22",
                                              "--nojak=1",   "--event=0",       "--seed=1",
                                              "--threads=1", "--trials=1000000"};
-
-// Columns the text takes: two for each Korean syllable (three bytes), one
-// for everything else but the erase sequence after it.
-std::size_t columns_of(std::string text) {
-  const auto escape = text.find('\x1b');
-  if (escape != std::string::npos) text.erase(escape);
-  std::size_t columns = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) columns += (c & 0xF0) == 0xE0 ? 2 : 1;
-  }
-  return columns;
-}
 
 TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndCtrlCErasesIt) {
   start(kLongBatch, 30);
