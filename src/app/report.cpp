@@ -95,12 +95,14 @@ ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {
 }
 
 std::string format_exact_block(const ExactBlock& exact) {
-  std::string out = "\n정확한 기댓값(마르코프 연쇄):\n";
+  // Titled apart from the report above it, whose lines it repeats with the
+  // chain's figures.
+  std::string out = "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n";
   append_line(out, "평균값: %.2f억\n", exact.mean / kEok);
   append_line(out, "평균 파괴횟수: %.2f\n", exact.destructions);
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
     append_attempts_line(out, kReportedStars[k], exact.attempts[k]);
   }
-  append_line(out, "시뮬레이션 평균값의 표준오차: %.4f억\n", exact.standard_error / kEok);
+  append_line(out, "시뮬레이션 평균값의 표준오차: %.2f억\n", exact.standard_error / kEok);
   return out;
 }

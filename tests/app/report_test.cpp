@@ -158,9 +158,14 @@ TEST(Report, ExactBlockPrintsItsStandardErrorInEok) {
   exact.attempts = {18.676, 11.489, 4.136};
   exact.standard_error = 0.0269e8;
   const std::string text = format_exact_block(exact);
-  EXPECT_NE(text.find("평균값: 10.67억\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("12->13 시도횟수:18.68\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("시뮬레이션 평균값의 표준오차: 0.0269억\n"), std::string::npos) << text;
+  EXPECT_EQ(text,
+            "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n"
+            "평균값: 10.67억\n"
+            "평균 파괴횟수: 0.59\n"
+            "12->13 시도횟수:18.68\n"
+            "13->14 시도횟수:11.49\n"
+            "14->15 시도횟수:4.14\n"
+            "시뮬레이션 평균값의 표준오차: 0.03억\n");
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
   const auto parsed = JsonReader::parse(json.out);
   ASSERT_TRUE(parsed) << json.out;
   const std::vector<double> f = figures_of(text.out);
-  ASSERT_EQ(f.size(), 12u + 5u) << text.out;  // the report, then the exact block
+  ASSERT_EQ(f.size(), 12u + 6u) << text.out;  // the report, then the exact block
   const JsonValue& j = *parsed;
   const double from_json[] = {
       j.find("mean")->number,
@@ -323,6 +323,7 @@ TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
       j.find("exact")->find("attempts")->find("12")->number,
       j.find("exact")->find("attempts")->find("13")->number,
       j.find("exact")->find("attempts")->find("14")->number,
+      j.find("exact")->find("standard_error")->number,
   };
   for (std::size_t k = 0; k < f.size(); ++k) {
     char rounded[32];
