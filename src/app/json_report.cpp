@@ -37,6 +37,20 @@ std::string attempts_object(const std::array<double, kReportedStars.size()>& att
   return out + "}";
 }
 
+std::string histogram_array(const Histogram& histogram) {
+  std::string out = "[";
+  for (const HistogramBin& bin : histogram.bins) {
+    if (out.size() > 1) out += ',';
+    std::string item = "{";
+    field(item, "from", amount(bin.low));
+    field(item, "to", amount(bin.high));
+    field(item, "share",
+          number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
+    out += item + "}";
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string format_json(const JsonRun& run) {
@@ -69,5 +83,6 @@ std::string format_json(const JsonRun& run) {
     field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
+  if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
   return out + "}\n";
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/histogram.h"
 #include "app/report.h"
 #include "model/settings.h"
 
@@ -14,8 +15,10 @@ struct JsonRun {
   std::uint64_t seed = 0;
   ReportFigures figures;
   std::optional<ExactBlock> exact;
+  std::optional<Histogram> histogram;
 };
 
 // One line: the settings, the figures (amounts in 억, unrounded) and, when
-// present, the exact block.
+// present, the exact block and the histogram (its bins as from, to and the
+// share of trials from 0 to 1).
 std::string format_json(const JsonRun& run);

@@ -61,14 +61,16 @@ void print_results(const CommandLine& options, const RunModel& model, const Batc
   const ReportFigures figures = compute_report(velt, tally, model.settings.nojak);
   std::optional<ExactBlock> exact;
   if (options.exact) exact = make_exact_block(model, velt.size());
+  std::optional<Histogram> histogram;
+  if (options.histogram) histogram = make_histogram(velt);
   if (options.json) {
-    std::cout << format_json({model.settings, velt.size(), plan.seed, figures, exact});
+    std::cout << format_json({model.settings, velt.size(), plan.seed, figures, exact, histogram});
   } else {
     std::cout << format_report(figures);
     if (exact) std::cout << format_exact_block(*exact);
-    if (options.histogram) {
+    if (histogram) {
       const int columns = terminal_columns();
-      std::cout << format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
+      std::cout << format_histogram(*histogram, columns > 0 ? columns : kDefaultColumns);
     }
   }
   std::cout << std::flush;

@@ -84,4 +84,26 @@ TEST(JsonReport, ExactBlockWhenAsked) {
   EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
 }
 
+TEST(JsonReport, HistogramWhenAsked) {
+  JsonRun run = sample_run();
+  Histogram histogram;
+  histogram.total = 8;
+  histogram.bins = {{1e8, 2e8, 2}, {2e8, 3e8, 5}, {3e8, 9e8, 1}};
+  run.histogram = histogram;
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->keys_in_order.back(), "histogram");
+  const JsonValue* bins = parsed->find("histogram");
+  ASSERT_TRUE(bins);
+  ASSERT_EQ(bins->items.size(), 3u);
+  const double expected[][3] = {{1, 2, 0.25}, {2, 3, 0.625}, {3, 9, 0.125}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const JsonValue& bin = bins->items[k];
+    EXPECT_EQ(bin.keys_in_order, (std::vector<std::string>{"from", "to", "share"})) << k;
+    EXPECT_EQ(bin.find("from")->number, expected[k][0]) << k;
+    EXPECT_EQ(bin.find("to")->number, expected[k][1]) << k;
+    EXPECT_EQ(bin.find("share")->number, expected[k][2]) << k;
+  }
+}
+
 }  // namespace

@@ -454,6 +454,31 @@ TEST(EndToEndNative, AHugeAnswerIsRejectedInBoundedMemory) {
   EXPECT_EQ(r.out, "렙제 : " + kPrompts + report_with("0.00", "0.00", "0.00"));
 }
 
+TEST_P(EndToEnd, JsonCarriesTheHistogramWhenAsked) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram", "--json"}));
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const auto parsed = JsonReader::parse(r.out);
+  ASSERT_TRUE(parsed) << r.out;
+  const JsonValue* bins = parsed->find("histogram");
+  ASSERT_TRUE(bins) << r.out;
+  ASSERT_EQ(bins->items.size(), 21u);
+  double shares = 0.0;
+  for (std::size_t k = 0; k < bins->items.size(); ++k) {
+    const JsonValue& bin = bins->items[k];
+    shares += bin.find("share")->number;
+    if (k > 0) {
+      EXPECT_EQ(bin.find("from")->number, bins->items[k - 1].find("to")->number) << k;
+    }
+  }
+  EXPECT_NEAR(shares, 1.0, 1e-9);
+  EXPECT_EQ(bins->items[19].find("to")->number, parsed->find("percentiles")->find("99")->number);
+
+  // Where every trial costs the same, the text histogram is one line.
+  const ProcessResult same = run_enhsim("150 17 12 2.5 0\n", {"--histogram"});
+  EXPECT_EQ(same.out, kPrompts + report_with("0.00", "0.00", "0.00") +
+                          "\n비용 분포(억): 모든 시행의 비용이 0.00억으로 같습니다\n");
+}
+
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.
 bool read_until(int fd, std::string& seen, const std::string& needle, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
