@@ -755,35 +755,53 @@ const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "
                                              "--nojak=1",   "--event=0",       "--seed=1",
                                              "--threads=1", "--trials=1000000"};
 
-TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndCtrlCErasesIt) {
-  start(kLongBatch, 30);
-  // Two draws of the line, so one is complete.
-  ASSERT_TRUE(read_until(master_, seen_, "%", 30000)) << seen_;
-  const std::size_t first = seen_.find('%');
-  ASSERT_TRUE(read_until(master_, seen_, "\r", 5000));
-  std::string more;
-  ASSERT_TRUE(read_until(master_, more, "%", 5000)) << seen_;
-  seen_ += more;
-  EXPECT_NE(first, std::string::npos);
+TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndAnInterruptErasesIt) {
+  const struct {
+    const char* name;
+    bool typed;  // Ctrl-C at the terminal, else the signal sent
+    int signal;
+  } cases[] = {{"Ctrl-C", true, SIGINT}, {"SIGTERM", false, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.clear();
+    start(kLongBatch, 30);
+    // Two draws of the line, so that one at least is whole.
+    ASSERT_TRUE(read_until(master_, seen_, "%", 30000)) << seen_;
+    std::string more;
+    ASSERT_TRUE(read_until(master_, more, "%", 5000)) << seen_;
+    seen_ += more;
+    EXPECT_FALSE(terminal_modes().c_lflag & ECHO) << "the terminal echoes during the batch";
 
-  ASSERT_EQ(write(master_, "\x03", 1), 1);  // Ctrl-C
-  ASSERT_TRUE(exited_within(10000));
-  EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == SIGINT) << status_;
-  read_until(master_, seen_, "\x01", 300);  // whatever is left
+    if (c.typed) {
+      ASSERT_EQ(write(master_, "\x03", 1), 1);
+    } else {
+      ASSERT_EQ(kill(pid_, c.signal), 0);
+    }
+    ASSERT_TRUE(exited_within(10000));
+    EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == c.signal) << status_;
+    read_until(master_, seen_, "\x01", 300);  // whatever is left
 
-  // Every draw starts at the line's start and fits in 29 columns, so the
-  // terminal never wraps it; the last thing written erases it.
-  std::size_t draws = 0;
-  for (std::size_t at = seen_.find('\r'); at != std::string::npos; at = seen_.find('\r', at + 1)) {
-    const std::string draw = seen_.substr(at + 1, seen_.find('\r', at + 1) - at - 1);
-    if (draw.find('%') == std::string::npos) continue;
-    ++draws;
-    EXPECT_LT(columns_of(draw), 30u) << draw;
+    // Every draw starts at the line's start and fits in 29 columns, so the
+    // terminal never wraps it; the last thing written erases it, and the
+    // terminal echoes again.
+    std::size_t draws = 0;
+    for (std::size_t at = seen_.find('\r'); at != std::string::npos;
+         at = seen_.find('\r', at + 1)) {
+      const std::string draw = seen_.substr(at + 1, seen_.find('\r', at + 1) - at - 1);
+      if (draw.find('%') == std::string::npos) continue;
+      ++draws;
+      EXPECT_LT(columns_of(draw), 30u) << draw;
+    }
+    EXPECT_GE(draws, 2u) << seen_;
+    const std::string erase = "\r\x1b[K";
+    ASSERT_GE(seen_.size(), erase.size());
+    EXPECT_EQ(seen_.substr(seen_.size() - erase.size()), erase) << seen_;
+    EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+    close(slave_);
+    slave_ = -1;
+    close(master_);
+    master_ = -1;
   }
-  EXPECT_GE(draws, 2u) << seen_;
-  const std::string erase = "\r\x1b[K";
-  ASSERT_GE(seen_.size(), erase.size());
-  EXPECT_EQ(seen_.substr(seen_.size() - erase.size()), erase) << seen_;
 }
 
 TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
