@@ -7,16 +7,22 @@ MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix || command -v x86_6
 
 .PHONY: all run test windows bench asan format clean chart
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+# The program alone: no tests are compiled for `make` or `make run`.
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -DENHSIM_REQUIRE_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target enhsim
 
 run: all
 	./$(BUILD)/enhsim
 
-# Also builds the Windows program where the cross compiler is installed, for
-# the end-to-end tests that run it under Wine (skipped without it).
-test: all $(if $(MINGW_CXX),windows)
+# Builds the program and every test, and the Windows program too where the
+# cross compiler is installed, for the end-to-end tests that run it under Wine
+# (skipped without it).
+test: $(if $(MINGW_CXX),windows)
+	$(CONFIGURE) -DENHSIM_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 windows:

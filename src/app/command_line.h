@@ -35,19 +35,26 @@ struct CommandLine {
 };
 
 // Parses argv into options. On a bad command line returns false and sets
-// error to a Korean message naming the problem.
+// error to a Korean message naming the argument at fault and the problem.
+// Discounts that the given event cannot take, or without an event that no
+// event can take, are refused here, before any question is asked.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
-// Checks what can only be checked once all values are known: no price band
+// Checks what can only be checked once the event is known: no price band
 // of the chosen event may get a negative factor from the discounts (see the
 // event definitions). Returns a Korean message when one does, empty
 // otherwise. Requires 0 <= event <= kMaxEvent.
 std::string check_discounts(int event, int mvp, int pcbang);
 
-// One line showing every option, in Korean.
-std::string usage_line();
+// The width usage and help are laid out for where the terminal's is unknown.
+inline constexpr int kDefaultHelpColumns = 80;
 
-// The --help text: every option with its default, in Korean.
-std::string help_text();
+// Every option in brackets, in Korean, wrapped to lines shorter than columns
+// (0: kDefaultHelpColumns).
+std::string usage_line(int columns = 0);
+
+// The --help text: what every value and option means, its range and default,
+// in Korean; the usage at its top wrapped as usage_line does.
+std::string help_text(int columns = 0);
 
 inline constexpr const char* kVersionText = "enhsim 1.0.0\n";

@@ -3,6 +3,7 @@
 // message on err and the same prompt again.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 #include "model/settings.h"
+
+// The longest answer the dialogue takes; a longer one is rejected unread.
+inline constexpr std::size_t kMaxAnswerBytes = 4096;
 
 // The question for the event: every event's number and label.
 std::string event_prompt();

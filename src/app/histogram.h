@@ -18,12 +18,18 @@ struct HistogramBin {
 };
 
 struct Histogram {
-  std::vector<HistogramBin> bins;  // kHistogramBins regular bins, then the rest bin
+  // kHistogramBins regular bins, then the rest bin. Where the cheapest trial
+  // costs as much as the 99th percentile there is one regular bin of that
+  // one cost; where every trial costs the same, that bin alone.
+  std::vector<HistogramBin> bins;
   std::size_t total = 0;
 };
 
 // Requires velt non-empty and sorted by cost.
 Histogram make_histogram(std::span<const TrialRecord> velt);
 
-// One line per bin: range, share of trials and a bar; lines fit in width columns.
+// One line per bin: range, share of trials and a bar; lines fit in width
+// columns, the columns stay aligned however wide the numbers, and every bin
+// with a trial in it shows at least one mark. A histogram of one cost is one
+// line.
 std::string format_histogram(const Histogram& histogram, int width);

@@ -1,16 +1,21 @@
 #include "app/json_report.h"
 
-#include <cstdio>
+#include <cassert>
+#include <charconv>
+#include <cmath>
 
 #include "model/settings.h"
 
 namespace {
 
-// Shortest text that reads back as the same double; the figures are finite.
+// The shortest text that reads back as the same double. The figures are
+// finite (amounts are bounded by kMaxAmountEok), so it is always a JSON number.
 std::string number(double value) {
+  assert(std::isfinite(value));
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return buffer;
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  assert(ec == std::errc{});
+  return std::string(buffer, end);
 }
 
 void field(std::string& out, const char* key, const std::string& value) {
@@ -72,6 +77,20 @@ std::string compare_array(const std::vector<CompareRow>& rows) {
   return out + "]";
 }
 
+std::string histogram_array(const Histogram& histogram) {
+  std::string out = "[";
+  for (const HistogramBin& bin : histogram.bins) {
+    if (out.size() > 1) out += ',';
+    std::string item = "{";
+    field(item, "from", amount(bin.low));
+    field(item, "to", amount(bin.high));
+    field(item, "share",
+          number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
+    out += item + "}";
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string format_json(const JsonRun& run) {
@@ -99,6 +118,7 @@ std::string format_json(const JsonRun& run) {
     field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
+  if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
   if (run.budget) {
     std::string budget = "{";
     field(budget, "amount", number(run.budget->amount));

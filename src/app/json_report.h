@@ -9,6 +9,7 @@
 #include "app/breakdown.h"
 #include "app/budget.h"
 #include "app/compare.h"
+#include "app/histogram.h"
 #include "app/report.h"
 #include "model/settings.h"
 
@@ -18,11 +19,13 @@ struct JsonRun {
   std::uint64_t seed = 0;
   ReportFigures figures;
   std::optional<ExactBlock> exact;
+  std::optional<Histogram> histogram;
   std::optional<BudgetFigure> budget;
   std::optional<Breakdown> breakdown;
   std::vector<CompareRow> compare;  // empty unless asked for
 };
 
 // One line: the settings, the figures (amounts in 억, unrounded) and, when
-// present, the exact block, the budget, the breakdown and the comparison.
+// present, the exact block, the histogram (its bins as from, to and the share
+// of trials from 0 to 1), the budget, the breakdown and the comparison.
 std::string format_json(const JsonRun& run);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/batch_errors.h"
 #include "app/breakdown.h"
 #include "app/budget.h"
 #include "app/command_line.h"
@@ -86,6 +89,7 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
   if (options.exact) run.exact = make_exact_block(model, velt.size());
   if (options.budget) run.budget = budget_share(velt, model.settings.nojak, *options.budget);
   if (options.breakdown) run.breakdown = make_breakdown(model, tally, velt);
+  if (options.histogram) run.histogram = make_histogram(velt);
   if (options.plot) {
     ChartInput chart;
     chart.title = chart_title(model.settings);
@@ -103,9 +107,9 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
   if (run.exact) out.text += format_exact_block(*run.exact);
   if (run.budget) out.text += format_budget_line(*run.budget);
   if (run.breakdown) out.text += format_breakdown(*run.breakdown);
-  if (options.histogram) {
+  if (run.histogram) {
     const int columns = terminal_columns();
-    out.text += format_histogram(make_histogram(velt), columns > 0 ? columns : kDefaultColumns);
+    out.text += format_histogram(*run.histogram, columns > 0 ? columns : kDefaultColumns);
   }
   return out;
 }
@@ -153,17 +157,18 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse_command_line(argc, argv, options, error)) {
     write_error(std::cerr, error);
-    std::cerr << usage_line() << '\n';
+    std::cerr << usage_line(error_terminal_columns()) << '\n';
     return kExitUsage;
   }
   if (options.help || options.version) {
-    std::cout << (options.help ? help_text() : kVersionText) << std::flush;
-    return kExitOk;
+    std::cout << (options.help ? help_text(terminal_columns()) : kVersionText);
+    return finish_output(std::cout, std::cerr);
   }
 
   RunSettings settings = settings_from(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
+    if (prompt_line_left_open()) std::cout << '\n' << std::flush;
     write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
     return kExitInputEnded;
   }
@@ -180,25 +185,36 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const BatchPlan plan = plan_batch(options, model);
-  std::vector<TrialRecord> velt(options.trials);
-  Tally tally;
-  run_trials(model, plan, velt, tally);
-  sort_costs(velt);
-
-  RunOutput output = describe_run(options, model, plan, velt, tally);
-  if (options.compare) {
-    output.json.compare =
-        compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt,
-                       output.chart ? &output.chart->others : nullptr);
-    if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
+  std::vector<TrialRecord> velt;
+  RunOutput output;
+  try {
+    velt.resize(options.trials);
+    Tally tally;
+    run_trials(model, plan, velt, tally);
+    sort_costs(velt);
+    output = describe_run(options, model, plan, velt, tally);
+    if (options.compare) {
+      output.json.compare =
+          compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt,
+                         output.chart ? &output.chart->others : nullptr);
+      if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
+    }
+  } catch (const std::bad_alloc&) {
+    write_error(std::cerr, out_of_memory_message(options.trials));
+    return kExitResources;
+  } catch (const std::system_error&) {
+    write_error(std::cerr, out_of_threads_message(plan.threads));
+    return kExitResources;
   }
-  std::cout << (options.json ? format_json(output.json) : output.text) << std::flush;
+
+  std::cout << (options.json ? format_json(output.json) : output.text);
+  if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;
   if (output.chart) {
     if (error = write_file_replacing(*options.plot, cost_chart_svg(*output.chart));
         !error.empty()) {
       write_error(std::cerr, error);
       if (interactive) wait_for_key();
-      return kExitFileFailed;
+      return kExitOutput;
     }
   }
 

@@ -9,20 +9,26 @@
 
 namespace {
 
-// Appends one line. The formats are constants of this file with "%%" for a
-// literal percent sign and one "%.2f" conversion.
+// Appends one line, however long its figure. The formats are constants of
+// this file with "%%" for a literal percent sign.
+template <class... Values>
+void append_formatted(std::string& out, const char* format, Values... values) {
+  const int length = std::snprintf(nullptr, 0, format, values...);
+  if (length <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(length) + 1);
+  std::snprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, values...);
+  out.resize(at + static_cast<std::size_t>(length));
+}
+
+// A line with one "%.2f" conversion.
 void append_line(std::string& out, const char* format, double value) {
-  char buffer[128];
-  const int length = std::snprintf(buffer, sizeof buffer, format, value);
-  if (length > 0) out.append(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+  append_formatted(out, format, value);
 }
 
 // "12->13 시도횟수:18.68": attempts per trial at a star, to the next one.
 void append_attempts_line(std::string& out, int star, double value) {
-  char buffer[128];
-  const int length =
-      std::snprintf(buffer, sizeof buffer, "%d->%d 시도횟수:%.2f\n", star, star + 1, value);
-  if (length > 0) out.append(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+  append_formatted(out, "%d->%d 시도횟수:%.2f\n", star, star + 1, value);
 }
 
 bool cheaper(const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; }
@@ -89,12 +95,14 @@ ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {
 }
 
 std::string format_exact_block(const ExactBlock& exact) {
-  std::string out = "\n정확한 기댓값(마르코프 연쇄):\n";
+  // Titled apart from the report above it, whose lines it repeats with the
+  // chain's figures.
+  std::string out = "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n";
   append_line(out, "평균값: %.2f억\n", exact.mean / kEok);
   append_line(out, "평균 파괴횟수: %.2f\n", exact.destructions);
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
     append_attempts_line(out, kReportedStars[k], exact.attempts[k]);
   }
-  append_line(out, "시뮬레이션 평균값의 표준오차: %.4f억\n", exact.standard_error / kEok);
+  append_line(out, "시뮬레이션 평균값의 표준오차: %.2f억\n", exact.standard_error / kEok);
   return out;
 }

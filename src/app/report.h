@@ -48,5 +48,7 @@ struct ExactBlock {
 // trials has. Requires trials > 0.
 ExactBlock make_exact_block(const RunModel& model, std::size_t trials);
 
-// The exact figures as a short Korean block that follows the report.
+// The exact figures as a short Korean block that follows the report, under
+// a title that sets them apart from the simulated ones; two decimals, as the
+// report has.
 std::string format_exact_block(const ExactBlock& exact);

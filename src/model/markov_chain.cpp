@@ -182,6 +182,9 @@ ExactTotal exact_total(const Elimination& e, const RunTables& tables, double rep
     second[i] = 2 * reward[i] * mean[i] - reward[i] * reward[i];
   const std::vector<double> square = expected_totals(e, second);
   const double m = mean[chain.start()];
+  // Finite for every replacement value up to kMaxAmountEok; the max only
+  // absorbs rounding where the spread is zero.
+  assert(std::isfinite(square[chain.start()]));
   return {m, std::sqrt(std::max(0.0, square[chain.start()] - m * m))};
 }
 

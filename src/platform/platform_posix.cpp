@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -13,17 +15,157 @@
 
 namespace {
 
-// The terminal's settings while the key wait has changed them, for the
-// signal handler to put back before the signal takes its course.
-int g_tty = -1;
+// The terminal while the program has changed its modes, for the signal
+// handlers: g_saved as the program found them, g_changed as it wants them,
+// g_take_action how to apply g_changed again after a stop. Set before the
+// handlers go in; g_tty is -1 whenever the terminal is as found.
+volatile std::sig_atomic_t g_tty = -1;
 termios g_saved{};
+termios g_changed{};
+int g_take_action = TCSANOW;
+// Written to standard error when a signal ends or stops the program while a
+// progress line shows; null otherwise.
+const char* volatile g_erase = nullptr;
 
-constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction g_previous[std::size(kHandledSignals)];
+bool g_handlers_in = false;
 
-void restore_and_reraise(int sig) {
+void put_terminal_back() {
   if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
+}
+
+void erase_progress_line() {
+  if (const char* erase = g_erase) {
+    const ssize_t ignored = write(STDERR_FILENO, erase, std::strlen(erase));
+    (void)ignored;
+  }
+}
+
+void unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int s : kHandledSignals) sigaddset(&action.sa_mask, s);
+  // Restarted calls, so that a stop and continue does not fail a write of
+  // the report or the key read with EINTR.
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+// Puts the terminal back and lets the signal take its default course.
+void on_ending_signal(int sig) {
+  put_terminal_back();
+  erase_progress_line();
   std::signal(sig, SIG_DFL);
+  unblock(sig);
   std::raise(sig);
+}
+
+// Takes the terminal again, unless the program now runs in the background:
+// there a change of modes would stop it again, and its next read of the
+// terminal does that anyway until it is brought back to the foreground.
+void retake_terminal() {
+  const int tty = g_tty;
+  if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) tcsetattr(tty, g_take_action, &g_changed);
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  retake_terminal();
+  errno = saved_errno;
+}
+
+// Ctrl-Z: the terminal goes back to the shell as it was found, then the
+// program stops as it would by default. SIGCONT is blocked here, so
+// on_continue runs once this handler has returned. In an orphaned process
+// group the stop is discarded and the program goes on at once; it takes the
+// terminal again itself.
+void on_stop(int sig) {
+  const int saved_errno = errno;
+  put_terminal_back();
+  erase_progress_line();
+  std::signal(sig, SIG_DFL);
+  unblock(sig);
+  std::raise(sig);  // stopped until SIGCONT
+  set_handler(sig, on_stop);
+  retake_terminal();
+  errno = saved_errno;
+}
+
+void install_handlers() {
+  if (g_handlers_in) return;
+  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
+    sigaction(kHandledSignals[k], nullptr, &g_previous[k]);
+  }
+  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
+    const int sig = kHandledSignals[k];
+    // A signal the program was started with ignored (nohup, a background
+    // job of a shell without job control) stays ignored.
+    if (g_previous[k].sa_handler == SIG_IGN) continue;
+    if (sig == SIGTSTP) {
+      set_handler(sig, on_stop);
+    } else if (sig == SIGCONT) {
+      set_handler(sig, on_continue);
+    } else {
+      set_handler(sig, on_ending_signal);
+    }
+  }
+  g_handlers_in = true;
+}
+
+void remove_handlers_when_unused() {
+  if (!g_handlers_in || g_tty >= 0 || g_erase != nullptr) return;
+  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
+    sigaction(kHandledSignals[k], &g_previous[k], nullptr);
+  }
+  g_handlers_in = false;
+}
+
+// Clears `lflags` (and makes reads return single keys when asked) on the
+// controlling terminal until give_terminal_back. With only_in_foreground, a
+// program in the background leaves the terminal alone rather than be
+// stopped for changing it.
+bool take_terminal(tcflag_t lflags, bool single_keys, int action, bool only_in_foreground) {
+  if (g_tty >= 0) return false;
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  if ((only_in_foreground && tcgetpgrp(tty) != getpgrp()) || tcgetattr(tty, &g_saved) != 0) {
+    close(tty);
+    return false;
+  }
+  g_changed = g_saved;
+  g_changed.c_lflag &= ~lflags;
+  if (single_keys) {
+    g_changed.c_cc[VMIN] = 1;
+    g_changed.c_cc[VTIME] = 0;
+  }
+  g_take_action = action;
+  g_tty = tty;
+  install_handlers();
+  if (tcsetattr(tty, action, &g_changed) != 0) {
+    g_tty = -1;
+    close(tty);
+    remove_handlers_when_unused();
+    return false;
+  }
+  return true;
+}
+
+void give_terminal_back(int action) {
+  const int tty = g_tty;
+  if (tty < 0) return;
+  tcsetattr(tty, action, &g_saved);
+  g_tty = -1;
+  close(tty);
+  remove_handlers_when_unused();
 }
 
 }  // namespace
@@ -31,48 +173,44 @@ void restore_and_reraise(int sig) {
 void console_init() {}
 
 void wait_for_key() {
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return;
-  termios saved{};
-  if (tcgetattr(tty, &saved) != 0) {
-    close(tty);
-    return;
-  }
-  struct sigaction action {};
-  action.sa_handler = restore_and_reraise;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous[std::size(kRestoredSignals)];
-  g_saved = saved;
-  g_tty = tty;
-  for (std::size_t k = 0; k < std::size(kRestoredSignals); ++k) {
-    sigaction(kRestoredSignals[k], &action, &previous[k]);
-  }
-
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
   // TCSAFLUSH drops keys typed before the report appeared: only a new press counts.
-  if (tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
-    char key = 0;
-    while (read(tty, &key, 1) < 0 && errno == EINTR) {
-    }
-    tcsetattr(tty, TCSAFLUSH, &saved);
+  if (!take_terminal(ICANON | ECHO, true, TCSAFLUSH, false)) return;
+  char key = 0;
+  while (read(g_tty, &key, 1) < 0 && errno == EINTR) {
   }
-
-  for (std::size_t k = 0; k < std::size(kRestoredSignals); ++k) {
-    sigaction(kRestoredSignals[k], &previous[k], nullptr);
-  }
-  g_tty = -1;
-  close(tty);
+  give_terminal_back(TCSAFLUSH);
 }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
-int terminal_columns() {
+namespace {
+
+int columns_of(int fd) {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+}  // namespace
+
+int terminal_columns() { return columns_of(STDOUT_FILENO); }
+
+int error_terminal_columns() { return columns_of(STDERR_FILENO); }
+
+// Ctrl-D ends the input without moving the cursor.
+bool prompt_line_left_open() { return isatty(STDOUT_FILENO) == 1; }
+
+void begin_progress_display(const char* erase) {
+  g_erase = erase;
+  install_handlers();
+  // Typed keys stay queued for whoever reads next; they are just not shown.
+  take_terminal(ECHO, false, TCSANOW, true);
+}
+
+void end_progress_display() {
+  give_terminal_back(TCSANOW);
+  g_erase = nullptr;
+  remove_handlers_when_unused();
 }
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(std::time(nullptr)); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/platform.h"
@@ -29,12 +30,25 @@ void restore_code_pages() {
   if (g_error_console != nullptr) SetConsoleMode(g_error_console, g_saved_error_mode);
 }
 
-// Ctrl+C, Ctrl+Break and closing the window end the process without running
-// atexit handlers, so the code pages are put back here as well.
-BOOL WINAPI restore_on_console_event(DWORD) {
+// Written to standard error when Ctrl+C ends the program while a progress
+// line shows; null otherwise.
+const char* volatile g_erase = nullptr;
+
+// Ctrl+C, Ctrl+Break and closing the window: the progress line is erased and
+// the code pages are put back (atexit handlers do not run), and the program
+// ends with the status Windows gives an interrupted program. The default
+// handler is not left to it: Wine's ends the program with status 0.
+[[noreturn]] void end_interrupted() {
+  if (const char* erase = g_erase) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), erase, static_cast<DWORD>(std::strlen(erase)),
+              &written, nullptr);
+  }
   restore_code_pages();
-  return FALSE;  // the default handler then ends the process
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+BOOL WINAPI end_on_console_event(DWORD) { end_interrupted(); }
 
 bool is_console(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
@@ -73,7 +87,7 @@ void console_init() {
     SetConsoleMode(error, g_saved_error_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   std::atexit(restore_code_pages);
-  SetConsoleCtrlHandler(restore_on_console_event, TRUE);
+  SetConsoleCtrlHandler(end_on_console_event, TRUE);
 }
 
 void wait_for_key() {
@@ -82,16 +96,38 @@ void wait_for_key() {
   if (!is_console(STD_INPUT_HANDLE) || !is_console(STD_OUTPUT_HANDLE)) return;
   // Keys pressed while the batch ran are still queued; only a new one counts.
   while (_kbhit()) _getch();
-  _getch();
+  // _getch reads Ctrl+C as a key: it interrupts here as it would anywhere else.
+  constexpr int kCtrlC = 3;
+  if (_getch() == kCtrlC) end_interrupted();
 }
 
 bool stderr_is_terminal() { return is_console(STD_ERROR_HANDLE); }
 
-int terminal_columns() {
+namespace {
+
+int columns_of(DWORD which) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(which), &info)) return 0;
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
+
+}  // namespace
+
+int terminal_columns() { return columns_of(STD_OUTPUT_HANDLE); }
+
+int error_terminal_columns() { return columns_of(STD_ERROR_HANDLE); }
+
+// Ending console input takes Ctrl+Z and Enter, and the Enter moves the cursor
+// on; piped input ends without touching the console.
+bool prompt_line_left_open() {
+  return is_console(STD_OUTPUT_HANDLE) && !is_console(STD_INPUT_HANDLE);
+}
+
+// The console echoes typed keys only while a read is waiting for them, so
+// they cannot disturb the line while the batch runs.
+void begin_progress_display(const char* erase) { g_erase = erase; }
+
+void end_progress_display() { g_erase = nullptr; }
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(_time64(nullptr)); }
 

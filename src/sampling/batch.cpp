@@ -39,7 +39,16 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialR
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  try {
+    pool.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  } catch (...) {
+    // Out of threads (or memory for them): the ones already running stop
+    // after their current block and are joined before the caller hears of it.
+    next_block = blocks;
+    for (auto& thread : pool) thread.join();
+    throw;
+  }
   work(0);
   for (auto& thread : pool) thread.join();
   for (const Tally& t : partial) tally += t;

@@ -43,6 +43,7 @@ inline constexpr double kMaxExpectedBatchAttempts = 1e18;
 bool batch_fits(const RunModel& model, std::size_t trials);
 
 // Runs velt.size() trials of the model. Block b writes velt[b * kBlockTrials
-// ...]; tally receives the batch totals.
+// ...]; tally receives the batch totals. Throws std::system_error when the
+// threads cannot be started, after every thread it did start has ended.
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally);

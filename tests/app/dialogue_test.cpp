@@ -34,9 +34,28 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
     const char* token;
     std::optional<double> value;
   };
-  const Case cases[] = {{"2.5", 2.5}, {"3", 3.0},   {"0", 0.0},   {"1e3", 1000.0},
-                        {"-0", 0.0},  {"-0.1", {}}, {"nan", {}},  {"inf", {}},
-                        {"abc", {}},  {"2.5x", {}}, {"1e400", {}}};
+  const Case cases[] = {{"2.5", 2.5},
+                        {"3", 3.0},
+                        {"0", 0.0},
+                        {"1e3", 1000.0},
+                        {"-0", 0.0},
+                        {"-0.1", {}},
+                        {"nan", {}},
+                        {"inf", {}},
+                        {"abc", {}},
+                        {"2.5x", {}},
+                        {"1e400", {}},
+                        // The bound: 1조 억 is the largest amount.
+                        {"1000000000000", 1e12},
+                        {"1e12", 1e12},
+                        {"1000000000000.01", {}},
+                        {"1e109", {}},
+                        {"1e305", {}},
+                        // Too small for a double is still a number >= 0.
+                        {"1e-400", 0.0},
+                        {"-1e-400", 0.0},
+                        {"+1e-400", 0.0},
+                        {"1e-300", 1e-300}};
   for (const auto& c : cases) EXPECT_EQ(parse_nojak(c.token), c.value) << "'" << c.token << "'";
   EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
 }
@@ -71,7 +90,7 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
                            kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
   EXPECT_EQ(err.str(),
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
   EXPECT_EQ(settings.stari, 12);
   EXPECT_EQ(settings.starf, 17);
@@ -96,8 +115,70 @@ TEST(Dialogue, GivenValuesSkipTheirQuestions) {
   EXPECT_EQ(settings.event, 1);
 }
 
+TEST(Dialogue, AByteOrderMarkIsSkippedBeforeTheFirstAnswerOnly) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int stari;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"glued to the first answer",
+       "\xEF\xBB\xBF"
+       "150 12 17 2.5 0\n",
+       12, ""},
+      {"on a line of its own", "\xEF\xBB\xBF\n150\n12\n17\n2.5\n0\n", 12, ""},
+      {"before a later answer it is part of that answer",
+       "150 \xEF\xBB\xBF"
+       "12\n13 17 2.5 0\n",
+       13, "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << c.name;
+    EXPECT_EQ(err.str(), c.err) << c.name;
+    EXPECT_EQ(settings.level, 150) << c.name;
+    EXPECT_EQ(settings.stari, c.stari) << c.name;
+    EXPECT_EQ(settings.event, 0) << c.name;
+  }
+}
+
+TEST(Dialogue, AnswersLongerThanTheBoundAreRejected) {
+  // At the bound an answer is still read: leading zeros make it long.
+  const std::string longest = std::string(kMaxAnswerBytes - 3, '0') + "150";
+  const std::string too_long = std::string(kMaxAnswerBytes - 2, '0') + "150";
+  const std::string huge(16 * kMaxAnswerBytes * 64, '7');
+  struct Case {
+    const char* name;
+    std::string first_line;
+    int rejections;
+  };
+  const Case cases[] = {
+      {"as long as allowed", longest + "\n", 0},
+      {"one byte longer", too_long + " 12\n", 1},
+      {"far longer, with more on its line", huge + " 150 12\n", 1},
+  };
+  for (const auto& c : cases) {
+    // After a rejection the level is asked again.
+    std::istringstream in(c.first_line + (c.rejections > 0 ? "150 " : "") + "12 17 2.5 0\n");
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << c.name;
+    std::string expected_err;
+    for (int k = 0; k < c.rejections; ++k) {
+      expected_err += "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n";
+    }
+    EXPECT_EQ(err.str(), expected_err) << c.name;
+    EXPECT_EQ(settings.level, 150) << c.name;
+    EXPECT_EQ(settings.stari, 12) << c.name;
+  }
+}
+
 TEST(Dialogue, InputEndingEarlyFailsAtEveryQuestion) {
-  const char* inputs[] = {"", "150", "150 12", "150 12 17", "150 12 17 2.5", "150 abc"};
+  const char* inputs[] = {"",        "150",          "150 12",    "150 12 17", "150 12 17 2.5",
+                          "150 abc", "\xEF\xBB\xBF", "150 \n\n  "};
   for (const char* text : inputs) {
     std::istringstream in(text);
     std::ostringstream out, err;

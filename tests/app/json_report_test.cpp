@@ -43,6 +43,27 @@ TEST(JsonReport, HasEveryKeyWithItsValue) {
   EXPECT_EQ(parsed->find("exact"), nullptr);
 }
 
+TEST(JsonReport, NumbersAreTheShortestTextOfTheirDouble) {
+  struct Case {
+    double destructions;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.58542, "0.58542"}, {0.1 + 0.2, "0.30000000000000004"},         {2.5, "2.5"},
+      {0.0, "0"},           {176478.92565844394, "176478.92565844394"}, {1e20, "1e+20"},
+      {5e-324, "5e-324"}};
+  for (const auto& c : cases) {
+    JsonRun run = sample_run();
+    run.figures.destructions = c.destructions;
+    const std::string text = format_json(run);
+    EXPECT_NE(text.find(std::string("\"destructions\":") + c.text + ","), std::string::npos)
+        << c.text << " in " << text;
+    const auto parsed = JsonReader::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->find("destructions")->number, c.destructions) << c.text;
+  }
+}
+
 TEST(JsonReport, TheSeedIsWrittenExactly) {
   const std::string text = format_json(sample_run());
   EXPECT_NE(text.find("\"seed\":18446744073709551615,"), std::string::npos) << text;
@@ -112,6 +133,28 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
     EXPECT_EQ(row.find("mean")->number, run.figures.mean / kEok);
     EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
     EXPECT_EQ(row.find("no_destruction")->number, 0.5);
+  }
+}
+
+TEST(JsonReport, HistogramWhenAsked) {
+  JsonRun run = sample_run();
+  Histogram histogram;
+  histogram.total = 8;
+  histogram.bins = {{1e8, 2e8, 2}, {2e8, 3e8, 5}, {3e8, 9e8, 1}};
+  run.histogram = histogram;
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->keys_in_order.back(), "histogram");
+  const JsonValue* bins = parsed->find("histogram");
+  ASSERT_TRUE(bins);
+  ASSERT_EQ(bins->items.size(), 3u);
+  const double expected[][3] = {{1, 2, 0.25}, {2, 3, 0.625}, {3, 9, 0.125}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const JsonValue& bin = bins->items[k];
+    EXPECT_EQ(bin.keys_in_order, (std::vector<std::string>{"from", "to", "share"})) << k;
+    EXPECT_EQ(bin.find("from")->number, expected[k][0]) << k;
+    EXPECT_EQ(bin.find("to")->number, expected[k][1]) << k;
+    EXPECT_EQ(bin.find("share")->number, expected[k][2]) << k;
   }
 }
 

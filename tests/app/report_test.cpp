@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "model/run_tables.h"
 #include "model/settings.h"
 
 namespace {
@@ -25,6 +28,28 @@ TEST(Report, AllZeroPrintsTwelveZeroLines) {
             "12->13 시도횟수:0.00\n"
             "13->14 시도횟수:0.00\n"
             "14->15 시도횟수:0.00\n");
+}
+
+// A figure of any size stays on its own line, whole.
+TEST(Report, HugeFiguresPrintWholeLines) {
+  ReportFigures figures;
+  figures.mean = 1e300;
+  figures.destructions = 2e200;
+  figures.positions = {1e250, 2e250, 3e250, 4e250, 5e250, 6e250, 7e250};
+  figures.attempts = {1e150, 2e150, 3e150};
+  const auto fixed = [](double value) {
+    std::vector<char> text(400);
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    return std::string(text.data());
+  };
+  const std::string text = format_report(figures);
+  EXPECT_EQ(text,
+            "\n평균값: " + fixed(1e300 / kEok) + "억\n평균 파괴횟수: " + fixed(2e200) +
+                "\n\n상위 1%:  " + fixed(1e250 / kEok) + "억\n상위 10%: " + fixed(2e250 / kEok) +
+                "억\n상위 25%: " + fixed(3e250 / kEok) + "억\n중앙값:   " + fixed(4e250 / kEok) +
+                "억\n하위 25%: " + fixed(5e250 / kEok) + "억\n하위 10%: " + fixed(6e250 / kEok) +
+                "억\n하위 1%:  " + fixed(7e250 / kEok) + "억\n\n12->13 시도횟수:" + fixed(1e150) +
+                "\n13->14 시도횟수:" + fixed(2e150) + "\n14->15 시도횟수:" + fixed(3e150) + "\n");
 }
 
 TEST(Report, MeanAddsTheReplacementValue) {
@@ -107,6 +132,25 @@ TEST(Report, ExactBlockGivesTheStandardErrorOfAMeanOfThatManyTrials) {
   EXPECT_NEAR(block.attempts[2], 4.14, 0.005);
 }
 
+// At the costliest setting and the largest replacement value the exact mean
+// and its spread are finite; the spread of a trial's total is there about its
+// mean, as the destruction count is close to geometric. An overflow in the
+// second moment would make it 0 or NaN.
+TEST(Report, ExactBlockStaysFiniteAtTheLargestReplacementValue) {
+  RunSettings settings;
+  settings.level = kMaxLevel;
+  settings.stari = 0;
+  settings.starf = kTopStar;
+  settings.stc = 0;
+  settings.mvp = 0;
+  settings.nojak = kMaxAmountEok;
+  const ExactBlock block = make_exact_block(build_run_model(settings), 1);
+  ASSERT_TRUE(std::isfinite(block.mean));
+  ASSERT_TRUE(std::isfinite(block.standard_error));
+  EXPECT_GT(block.standard_error, 0.5 * block.mean);
+  EXPECT_LT(block.standard_error, 1.5 * block.mean);
+}
+
 TEST(Report, ExactBlockPrintsItsStandardErrorInEok) {
   ExactBlock exact;
   exact.mean = 10.67e8;
@@ -114,9 +158,14 @@ TEST(Report, ExactBlockPrintsItsStandardErrorInEok) {
   exact.attempts = {18.676, 11.489, 4.136};
   exact.standard_error = 0.0269e8;
   const std::string text = format_exact_block(exact);
-  EXPECT_NE(text.find("평균값: 10.67억\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("12->13 시도횟수:18.68\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("시뮬레이션 평균값의 표준오차: 0.0269억\n"), std::string::npos) << text;
+  EXPECT_EQ(text,
+            "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n"
+            "평균값: 10.67억\n"
+            "평균 파괴횟수: 0.59\n"
+            "12->13 시도횟수:18.68\n"
+            "13->14 시도횟수:11.49\n"
+            "14->15 시도횟수:4.14\n"
+            "시뮬레이션 평균값의 표준오차: 0.03억\n");
 }
 
 }  // namespace

@@ -84,12 +84,12 @@ class EndToEnd : public testing::TestWithParam<Program> {
   }
 
   // Runs the program with piped input; line ends come back as "\n".
-  ProcessResult run_enhsim(const std::string& input,
-                           const std::vector<std::string>& args = {}) const {
+  ProcessResult run_enhsim(const std::string& input, const std::vector<std::string>& args = {},
+                           StdoutTo stdout_to = StdoutTo::kPipe) const {
     const Program& p = GetParam();
     std::vector<std::string> command = p.command;
     command.insert(command.end(), args.begin(), args.end());
-    ProcessResult r = run_process(command, input, p.env);
+    ProcessResult r = run_process(command, input, p.env, 20000, stdout_to);
     if (p.text_mode_output) {
       r.out = without_carriage_returns(r.out);
       r.err = without_carriage_returns(r.err);
@@ -173,8 +173,17 @@ TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0 이상의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+}
+
+TEST_P(EndToEnd, AByteOrderMarkBeforeTheFirstAnswerIsSkipped) {
+  const ProcessResult r = run_enhsim(
+      "\xEF\xBB\xBF"
+      "150\r\n17\r\n12\r\n2.5\r\n0\r\n");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kPrompts + report_with("0.00", "0.00", "0.00"));
 }
 
 TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
@@ -235,6 +244,39 @@ TEST_P(EndToEnd, BadOptionsExitTwoWithAUsageLine) {
   }
 }
 
+// The first line of the error names the argument and the fault; no question
+// is asked, and this holds for both C libraries' option scanners.
+TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
+  const struct {
+    std::vector<std::string> args;
+    const char* first_line;
+  } cases[] = {
+      {{"--level", "150", "foo", "--seed"},
+       "enhsim: 알 수 없는 인자입니다: foo (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 "
+       "뒤에 씁니다)"},
+      {{"foo", "--bogus"},
+       "enhsim: 알 수 없는 인자입니다: foo (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 "
+       "뒤에 씁니다)"},
+      {{"--exact=1"}, "enhsim: --exact 옵션은 값을 받지 않습니다: '--exact=1'"},
+      {{"--t", "5"},
+       "enhsim: 옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데 어느 것인지 "
+       "이름을 더 쓰세요)"},
+      {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
+      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: -x"},
+      {{"--mvp=100", "--pcbang=1"},
+       "enhsim: --mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다."},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += (name.empty() ? "" : " ") + a;
+    const ProcessResult r = run_enhsim("150 12 17 2.5 0\n", c.args);
+    EXPECT_EQ(r.exit_status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << name;
+    EXPECT_NE(r.err.find("\n사용법: enhsim ["), std::string::npos) << name << ": " << r.err;
+  }
+}
+
 const std::vector<std::string> kOneLine = {"--level=150", "--start=12", "--target=17",
                                            "--nojak=2.5", "--event=0"};
 
@@ -262,7 +304,7 @@ TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
   const auto parsed = JsonReader::parse(json.out);
   ASSERT_TRUE(parsed) << json.out;
   const std::vector<double> f = figures_of(text.out);
-  ASSERT_EQ(f.size(), 12u + 5u) << text.out;  // the report, then the exact block
+  ASSERT_EQ(f.size(), 12u + 6u) << text.out;  // the report, then the exact block
   const JsonValue& j = *parsed;
   const double from_json[] = {
       j.find("mean")->number,
@@ -282,6 +324,7 @@ TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
       j.find("exact")->find("attempts")->find("12")->number,
       j.find("exact")->find("attempts")->find("13")->number,
       j.find("exact")->find("attempts")->find("14")->number,
+      j.find("exact")->find("standard_error")->number,
   };
   for (std::size_t k = 0; k < f.size(); ++k) {
     char rounded[32];
@@ -304,6 +347,7 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
         "--json", "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
+  EXPECT_EQ(run_enhsim("", {"-h"}).out, help.out);
   const ProcessResult version = run_enhsim("", {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out.rfind("enhsim ", 0), 0u);
@@ -317,6 +361,11 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
   } cases[] = {
       {{"--level=999"}, "", "enhsim: --level 값이 올바르지 않습니다: '999'. 렙제는"},
       {{"--json"}, "", "enhsim: --json에는 다섯 값이 모두 옵션으로 필요합니다"},
+      // Above the largest amount, the figures would no longer print whole.
+      {{"--nojak=1e109"},
+       "",
+       "enhsim: --nojak 값이 올바르지 않습니다: '1e109'. 노작값은 0부터 1000000000000(1조)까지의 "
+       "숫자(억 단위)로 입력하세요."},
       // The event comes from the dialogue; only then is the discount known to be too large.
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
       {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},
@@ -373,7 +422,7 @@ TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   ASSERT_EQ(r.out.rfind(kPrompts + "\n평균값: ", 0), 0u) << r.out;
   const std::size_t report_end = r.out.find("14->15 시도횟수:");
-  const std::size_t exact = r.out.find("\n정확한 기댓값");
+  const std::size_t exact = r.out.find("\n[정확한 기댓값");
   const std::size_t budget = r.out.find("\n예산 10.00억 이내로 목표에 도달할 확률: ");
   const std::size_t breakdown = r.out.find("\n별마다 ");
   const std::size_t compare = r.out.find("\n이벤트별 비교(시드 9, 이벤트마다 5,000회):");
@@ -409,12 +458,109 @@ TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
   std::filesystem::remove(path);
 }
 
+TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
+  const struct {
+    const char* name;
+    StdoutTo stdout_to;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"--json to a full disk", StdoutTo::kFullDisk, one_line_with({"--seed=1", "--json"})},
+      {"the report to a closed stdout", StdoutTo::kClosed, one_line_with({"--seed=1"})},
+      {"--help to a full disk", StdoutTo::kFullDisk, {"--help"}},
+      {"--version to a full disk", StdoutTo::kFullDisk, {"--version"}},
+      {"a reader that went away, SIGPIPE ignored", StdoutTo::kReaderGone,
+       one_line_with({"--seed=1", "--histogram"})},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_enhsim("", c.args, c.stdout_to);
+    EXPECT_EQ(r.exit_status, 3) << c.name;
+    EXPECT_EQ(r.err,
+              "enhsim: 결과를 출력하지 못했습니다: 출력이 닫혔거나, 디스크가 가득 찼거나, "
+              "출력을 받던 프로그램이 끝났습니다.\n")
+        << c.name;
+  }
+}
+
 TEST_P(EndToEnd, HistogramFollowsTheReport) {
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
   EXPECT_EQ(r.exit_status, 0);
   const auto at = r.out.find("\n비용 분포(억");
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_GT(at, r.out.find("14->15 시도횟수:"));
+}
+
+// Under a cap on address space the batch's records or its threads do not fit;
+// the program says which and exits 4. Native only: Wine itself cannot start
+// under such a cap, and the sanitizers reserve terabytes of address space.
+TEST(EndToEndNative, MemoryAndThreadLimitsExitFour) {
+#ifdef ENHSIM_SANITIZED
+  GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
+#endif
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {"1.6 GB of records",
+       {"--trials=100000000"},
+       "enhsim: 메모리가 부족해 시뮬레이션을 시작하지 못했습니다: 시행 100000000회의 기록에 약 "
+       "1600MB가 필요합니다(시행 하나에 16바이트). --trials를 줄이세요.\n"},
+      {"a thread stack each for 1024 blocks",
+       {"--trials=1048576", "--threads=1024"},
+       "enhsim: 스레드를 1024개 만들지 못해 시뮬레이션을 시작하지 못했습니다: --threads를 "
+       "줄이세요.\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"",
+                                        ENHSIM_BINARY};
+    for (const char* a : {"--level=150", "--start=0", "--target=1", "--nojak=1", "--event=0"}) {
+      command.push_back(a);
+    }
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = run_process(command, "");
+    EXPECT_EQ(r.exit_status, 4) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// A 48 MB answer under a 40 MB cap on address space: it is rejected as it
+// is read, never held, and the dialogue goes on.
+TEST(EndToEndNative, AHugeAnswerIsRejectedInBoundedMemory) {
+#ifdef ENHSIM_SANITIZED
+  GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
+#endif
+  const std::string input = std::string(48 << 20, '7') + "\n150 17 12 2.5 0\n";
+  const ProcessResult r = run_process(
+      {"/bin/sh", "-c", "ulimit -v 40000 && exec \"$0\"", ENHSIM_BINARY}, input, {}, 60000);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n");
+  EXPECT_EQ(r.out, "렙제 : " + kPrompts + report_with("0.00", "0.00", "0.00"));
+}
+
+TEST_P(EndToEnd, JsonCarriesTheHistogramWhenAsked) {
+  const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram", "--json"}));
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const auto parsed = JsonReader::parse(r.out);
+  ASSERT_TRUE(parsed) << r.out;
+  const JsonValue* bins = parsed->find("histogram");
+  ASSERT_TRUE(bins) << r.out;
+  ASSERT_EQ(bins->items.size(), 21u);
+  double shares = 0.0;
+  for (std::size_t k = 0; k < bins->items.size(); ++k) {
+    const JsonValue& bin = bins->items[k];
+    shares += bin.find("share")->number;
+    if (k > 0) {
+      EXPECT_EQ(bin.find("from")->number, bins->items[k - 1].find("to")->number) << k;
+    }
+  }
+  EXPECT_NEAR(shares, 1.0, 1e-9);
+  EXPECT_EQ(bins->items[19].find("to")->number, parsed->find("percentiles")->find("99")->number);
+
+  // Where every trial costs the same, the text histogram is one line.
+  const ProcessResult same = run_enhsim("150 17 12 2.5 0\n", {"--histogram"});
+  EXPECT_EQ(same.out, kPrompts + report_with("0.00", "0.00", "0.00") +
+                          "\n비용 분포(억): 모든 시행의 비용이 0.00억으로 같습니다\n");
 }
 
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.
@@ -438,17 +584,82 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
 // The native program on a pseudo-terminal of its own, as at a console.
 class EndToEndAtATerminal : public testing::Test {
  protected:
-  void start(std::vector<std::string> args = {}) {
+  void start(std::vector<std::string> args = {}, unsigned short columns = 0) {
     args.insert(args.begin(), ENHSIM_BINARY);
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    start_command(args, {}, columns);
+  }
+
+  // Runs `command` as the session leader of a new pseudo-terminal, `columns`
+  // wide (0: size left unset), with `env` added to its environment.
+  void start_command(std::vector<std::string> command, const std::vector<std::string>& env,
+                     unsigned short columns = 0) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    pid_ = forkpty(&master_, nullptr, nullptr, columns > 0 ? &size : nullptr);
     ASSERT_GE(pid_, 0) << "no pseudo-terminal";
     if (pid_ == 0) {
+      for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
       std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
+      for (auto& a : command) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
+  }
+
+  // Runs the program as a job under a job-control shell: the session leader
+  // (our child, the "shell") starts it in a process group of its own, which
+  // becomes the terminal's foreground group. The group is then not
+  // orphaned, so a stop from the terminal stops it instead of being
+  // discarded. The shell exits with the job's status.
+  void start_as_job(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    int job_pipe[2];
+    ASSERT_EQ(pipe(job_pipe), 0);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      close(job_pipe[0]);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(job_pipe[1]);
+    ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
+    close(job_pipe[0]);
+  }
+
+  // The terminal's modes as the program left or set them.
+  termios terminal_modes() {
+    if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios modes{};
+    EXPECT_EQ(tcgetattr(slave_, &modes), 0);
+    return modes;
+  }
+
+  // Polls the terminal's modes until ICANON is on or off as asked.
+  bool canonical_becomes(bool canonical, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+      if (((terminal_modes().c_lflag & ICANON) != 0) == canonical) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   // Types the five answers once the first prompt shows, then waits for the report.
@@ -471,6 +682,8 @@ class EndToEndAtATerminal : public testing::Test {
   }
 
   void TearDown() override {
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (slave_ >= 0) close(slave_);
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
@@ -479,7 +692,9 @@ class EndToEndAtATerminal : public testing::Test {
   }
 
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program, when it runs as a job under pid_
   int master_ = -1;
+  int slave_ = -1;
   int status_ = 0;
   std::string seen_;
 };
@@ -534,6 +749,198 @@ TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
   ASSERT_TRUE(exited_within(5000)) << "waited for a key";
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
   EXPECT_EQ(seen_.find("렙제"), std::string::npos);
+}
+
+// Columns the text takes: two for each Korean syllable (three bytes), one
+// for everything else but the erase sequence after it.
+std::size_t columns_of(std::string text) {
+  const auto escape = text.find('\x1b');
+  if (escape != std::string::npos) text.erase(escape);
+  std::size_t columns = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) columns += (c & 0xF0) == 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+TEST_F(EndToEndAtATerminal, HelpWrapsItsUsageToTheTerminal) {
+  start({"--help"}, 50);
+  ASSERT_TRUE(read_until(master_, seen_, "--version      ", 5000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  const std::string usage = seen_.substr(0, seen_.find("\r\n\r\n"));
+  std::size_t lines = 0;
+  for (std::size_t begin = 0; begin <= usage.size(); ++lines) {
+    const std::size_t end = std::min(usage.find("\r\n", begin), usage.size());
+    EXPECT_LT(columns_of(usage.substr(begin, end - begin)), 50u) << usage;
+    begin = end + 2;
+  }
+  EXPECT_GE(lines, 4u) << usage;
+}
+
+// The state letter of a process in /proc: 'T' while it is stopped.
+char process_state(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (file == nullptr) return '?';
+  char text[512] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  const std::string stat(text, n);
+  const auto paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+TEST_F(EndToEndAtATerminal, CtrlZAtTheKeyWaitGivesTheTerminalBackUntilContinued) {
+  start_as_job();
+  answer_until_report("150 17 12 2.5 0\n");
+  ASSERT_TRUE(canonical_becomes(false, 2000)) << "the wait never began";
+
+  ASSERT_EQ(write(master_, "\x1a", 1), 1);  // Ctrl-Z
+  bool stopped = false;
+  for (int k = 0; k < 200 && !stopped; ++k) {
+    stopped = process_state(job_) == 'T';
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(stopped) << "Ctrl-Z did not stop the program";
+  termios modes = terminal_modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "stopped with the terminal in single-key mode";
+  EXPECT_TRUE(modes.c_lflag & ECHO) << "stopped with the terminal not echoing";
+
+  ASSERT_EQ(kill(job_, SIGCONT), 0);
+  ASSERT_TRUE(canonical_becomes(false, 2000)) << "the terminal was not taken again";
+  EXPECT_FALSE(terminal_modes().c_lflag & ECHO);
+
+  bool done = false;
+  for (int tries = 0; tries < 20 && !done; ++tries) {
+    ASSERT_EQ(write(master_, "x", 1), 1);
+    done = exited_within(500);
+  }
+  ASSERT_TRUE(done) << "still waiting after key presses";
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
+  modes = terminal_modes();
+  EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
+}
+
+TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
+  start();
+  ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+  ASSERT_EQ(write(master_, "\x04", 1), 1);  // Ctrl-D
+  ASSERT_TRUE(exited_within(5000));
+  read_until(master_, seen_, "읽지 못했습니다.\r\n", 2000);
+  EXPECT_NE(seen_.find("렙제 : \r\nenhsim: 입력이 끝나 다섯 값을 모두 읽지 못했습니다.\r\n"),
+            std::string::npos)
+      << seen_;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1);
+}
+
+// A batch long enough for the progress line: its estimate is above a second
+// on one thread.
+const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "--target=22",
+                                             "--nojak=1",   "--event=0",       "--seed=1",
+                                             "--threads=1", "--trials=1000000"};
+
+TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndAnInterruptErasesIt) {
+  const struct {
+    const char* name;
+    bool typed;  // Ctrl-C at the terminal, else the signal sent
+    int signal;
+  } cases[] = {{"Ctrl-C", true, SIGINT}, {"SIGTERM", false, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.clear();
+    start(kLongBatch, 30);
+    // Two draws of the line, so that one at least is whole.
+    ASSERT_TRUE(read_until(master_, seen_, "%", 30000)) << seen_;
+    std::string more;
+    ASSERT_TRUE(read_until(master_, more, "%", 5000)) << seen_;
+    seen_ += more;
+    EXPECT_FALSE(terminal_modes().c_lflag & ECHO) << "the terminal echoes during the batch";
+
+    if (c.typed) {
+      ASSERT_EQ(write(master_, "\x03", 1), 1);
+    } else {
+      ASSERT_EQ(kill(pid_, c.signal), 0);
+    }
+    ASSERT_TRUE(exited_within(10000));
+    EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == c.signal) << status_;
+    read_until(master_, seen_, "\x01", 300);  // whatever is left
+
+    // Every draw starts at the line's start and fits in 29 columns, so the
+    // terminal never wraps it; the last thing written erases it, and the
+    // terminal echoes again.
+    std::size_t draws = 0;
+    for (std::size_t at = seen_.find('\r'); at != std::string::npos;
+         at = seen_.find('\r', at + 1)) {
+      const std::string draw = seen_.substr(at + 1, seen_.find('\r', at + 1) - at - 1);
+      if (draw.find('%') == std::string::npos) continue;
+      ++draws;
+      EXPECT_LT(columns_of(draw), 30u) << draw;
+    }
+    EXPECT_GE(draws, 2u) << seen_;
+    const std::string erase = "\r\x1b[K";
+    ASSERT_GE(seen_.size(), erase.size());
+    EXPECT_EQ(seen_.substr(seen_.size() - erase.size()), erase) << seen_;
+    EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+    close(slave_);
+    slave_ = -1;
+    close(master_);
+    master_ = -1;
+  }
+}
+
+TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
+  start(kLongBatch, 80);
+  ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
+  EXPECT_FALSE(terminal_modes().c_lflag & ECHO) << "the terminal echoes during the batch";
+  ASSERT_EQ(write(master_, "abc\rdef\r", 8), 8);
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  read_until(master_, seen_, "\x01", 300);
+  EXPECT_EQ(seen_.find("abc"), std::string::npos) << seen_;
+  EXPECT_EQ(seen_.find("def"), std::string::npos) << seen_;
+  // The report starts on the line the progress line was erased from.
+  EXPECT_NE(seen_.find("\r\x1b[K\r\n평균값: "), std::string::npos) << seen_;
+  EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+}
+
+// Ctrl-C at a prompt and at the key wait ends the Windows program under Wine
+// with a failing status, as it ends the native one by SIGINT.
+TEST_F(EndToEndAtATerminal, CtrlCEndsTheWindowsProgramWithAFailingStatus) {
+  const Program windows = windows_program();
+  if (!windows.unavailable.empty()) {
+    if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
+    GTEST_SKIP() << windows.unavailable;
+  }
+  for (const bool at_key_wait : {false, true}) {
+    SCOPED_TRACE(at_key_wait ? "at the key wait" : "at the first prompt");
+    seen_.clear();
+    start_command(windows.command, windows.env, 80);
+    // Wine draws the console with escape sequences, a space often as a
+    // cursor move: only texts without spaces are looked for.
+    ASSERT_TRUE(read_until(master_, seen_, "렙제", 60000)) << seen_;
+    if (at_key_wait) {
+      // Typed before Wine's console has set the terminal to raw input, the
+      // Enter would arrive as a line feed, which the console does not take
+      // for Enter.
+      ASSERT_TRUE(canonical_becomes(false, 20000)) << seen_;
+      ASSERT_EQ(write(master_, "150 17 12 2.5 0\r", 16), 16);
+      ASSERT_TRUE(read_until(master_, seen_, "14->15", 20000)) << seen_;
+    }
+    // Keys pressed before the wait began are drained: press until it ends.
+    bool done = false;
+    for (int tries = 0; tries < 20 && !done; ++tries) {
+      ASSERT_EQ(write(master_, "\x03", 1), 1);
+      done = exited_within(1000);
+    }
+    ASSERT_TRUE(done) << seen_;
+    EXPECT_TRUE(WIFEXITED(status_)) << status_;
+    EXPECT_NE(WEXITSTATUS(status_), 0);
+    close(master_);
+    master_ = -1;
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+  }
 }
 
 }  // namespace

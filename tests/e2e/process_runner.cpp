@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
-                          const std::vector<std::string>& env, int timeout_ms) {
+                          const std::vector<std::string>& env, int timeout_ms, StdoutTo stdout_to) {
   ProcessResult result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -24,6 +24,21 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (stdout_to == StdoutTo::kClosed) close(1);
+    if (stdout_to == StdoutTo::kFullDisk) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      close(full);
+    }
+    if (stdout_to == StdoutTo::kReaderGone) {
+      int gone[2];
+      if (pipe(gone) != 0) _exit(126);
+      close(gone[0]);
+      dup2(gone[1], 1);
+      close(gone[1]);
+      signal(SIGPIPE, SIG_IGN);
     }
     // putenv keeps the pointer; the string stays valid until exec copies the environment.
     for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
