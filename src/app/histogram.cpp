@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/report.h"
+#include "app/text_format.h"
 #include "model/settings.h"
 
 namespace {
@@ -12,11 +13,7 @@ namespace {
 constexpr int kMinBar = 1;  // narrower terminals wrap; the figures stay readable
 constexpr int kMinNumberColumns = 9;
 
-std::string amount(double units, int columns) {
-  char text[512];
-  std::snprintf(text, sizeof text, "%*.2f", columns, units / kEok);
-  return text;
-}
+std::string amount(double units, int columns) { return formatted("%*.2f", columns, units / kEok); }
 
 // Share of the trials in percent, "%6.2f%%".
 std::string percent(std::size_t count, std::size_t total) {

@@ -116,21 +116,18 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
 
 // Every event with the same seed, trial count and threads, each choosing its
 // engine as a run of that event alone would; the asked event's row is the
-// main run's. velt is reused, so the main run's figures must be taken first.
+// main run's, taken from velt before velt is reused for the others.
 std::vector<CompareRow> compare_events(const RunModel& model, const BatchPlan& plan,
                                        const ReportFigures& asked_figures,
-                                       double asked_no_destruction, std::vector<TrialRecord>& velt,
+                                       std::vector<TrialRecord>& velt,
                                        std::vector<ChartCurve>* curves) {
+  const CompareRow asked = compare_row(model.settings.event, asked_figures, velt);
   std::vector<CompareRow> rows;
   for (int event = 0; event <= kMaxEvent; ++event) {
     RunSettings settings = model.settings;
     settings.event = event;
     if (event == model.settings.event) {
-      CompareRow row = unavailable_row(event);
-      row.available = true;
-      row.figures = asked_figures;
-      row.no_destruction = asked_no_destruction;
-      rows.push_back(row);
+      rows.push_back(asked);
       continue;
     }
     if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) {
@@ -194,9 +191,8 @@ int main(int argc, char** argv) {
     sort_costs(velt);
     output = describe_run(options, model, plan, velt, tally);
     if (options.compare) {
-      output.json.compare =
-          compare_events(model, plan, output.json.figures, no_destruction_share(velt), velt,
-                         output.chart ? &output.chart->others : nullptr);
+      output.json.compare = compare_events(model, plan, output.json.figures, velt,
+                                           output.chart ? &output.chart->others : nullptr);
       if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
     }
   } catch (const std::bad_alloc&) {

@@ -3,32 +3,21 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 
+#include "app/text_format.h"
 #include "model/settings.h"
 
 namespace {
 
-// Appends one line, however long its figure. The formats are constants of
-// this file with "%%" for a literal percent sign.
-template <class... Values>
-void append_formatted(std::string& out, const char* format, Values... values) {
-  const int length = std::snprintf(nullptr, 0, format, values...);
-  if (length <= 0) return;
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(length) + 1);
-  std::snprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, values...);
-  out.resize(at + static_cast<std::size_t>(length));
-}
-
-// A line with one "%.2f" conversion.
+// A line with one "%.2f" conversion, however long its figure. The formats are
+// constants of this file with "%%" for a literal percent sign.
 void append_line(std::string& out, const char* format, double value) {
-  append_formatted(out, format, value);
+  out += formatted(format, value);
 }
 
 // "12->13 시도횟수:18.68": attempts per trial at a star, to the next one.
 void append_attempts_line(std::string& out, int star, double value) {
-  append_formatted(out, "%d->%d 시도횟수:%.2f\n", star, star + 1, value);
+  out += formatted("%d->%d 시도횟수:%.2f\n", star, star + 1, value);
 }
 
 bool cheaper(const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; }
