@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/dialogue.h"
+#include "app/text_format.h"
 #include "model/settings.h"
 
 inline constexpr std::size_t kMaxTrials = 100000000;
@@ -47,7 +48,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
 std::string check_discounts(int event, int mvp, int pcbang);
 
 // The width usage and help are laid out for where the terminal's is unknown.
-inline constexpr int kDefaultHelpColumns = 80;
+inline constexpr int kDefaultHelpColumns = kDefaultTerminalColumns;
 
 // Every option in brackets, in Korean, wrapped to lines shorter than columns
 // (0: kDefaultHelpColumns).

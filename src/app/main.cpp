@@ -33,7 +33,6 @@
 namespace {
 
 constexpr double kProgressAfterSeconds = 1.0;
-constexpr int kDefaultColumns = 80;
 
 RunSettings settings_from(const CommandLine& options) {
   RunSettings settings;
@@ -109,7 +108,7 @@ RunOutput describe_run(const CommandLine& options, const RunModel& model, const 
   if (run.breakdown) out.text += format_breakdown(*run.breakdown);
   if (run.histogram) {
     const int columns = terminal_columns();
-    out.text += format_histogram(*run.histogram, columns > 0 ? columns : kDefaultColumns);
+    out.text += format_histogram(*run.histogram, columns > 0 ? columns : kDefaultTerminalColumns);
   }
   return out;
 }

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+// The width text is laid out for where the terminal's cannot be measured.
+inline constexpr int kDefaultTerminalColumns = 80;
+
 // printf into a string of whatever length it needs. The format is always a
 // constant of the program.
 template <class... Args>
