@@ -1,148 +1,51 @@
 // enhsim: estimates by Monte Carlo what it costs to enhance one item from a
-// start star to a target star.
-#include <algorithm>
-#include <atomic>
+// start star to a target star. The console's face over run_simulation:
+// parse, ask, run, write, wait for a key, exit.
 #include <iostream>
-#include <new>
 #include <optional>
-#include <span>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "run/run_errors.h"
-#include "figures/breakdown.h"
-#include "figures/budget.h"
-#include "input/command_line.h"
-#include "figures/compare.h"
-#include "output/svg_chart.h"
-#include "input/dialogue.h"
 #include "console/exit_status.h"
-#include "output/file_output.h"
-#include "figures/histogram.h"
-#include "output/json_output.h"
 #include "console/progress.h"
-#include "figures/report.h"
-#include "text/text_format.h"
+#include "input/command_line.h"
+#include "input/dialogue.h"
 #include "model/events.h"
-#include "model/run_model.h"
+#include "output/file_output.h"
+#include "output/render.h"
 #include "platform/platform.h"
-#include "sampling/batch.h"
+#include "run/run.h"
+#include "text/text_format.h"
 
 namespace {
 
 constexpr double kProgressAfterSeconds = 1.0;
 
-RunSettings settings_from(const CommandLine& options) {
-  RunSettings settings;
-  settings.stc = options.stc;
-  settings.mvp = options.mvp;
-  settings.pcbang = options.pcbang;
-  return settings;
-}
+// A progress line on a terminal for every batch that will take a while.
+class ConsoleProgress : public RunObserver {
+ public:
+  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                     double expected_seconds) override {
+    if (expected_seconds > kProgressAfterSeconds && stderr_is_terminal()) {
+      line_.emplace(trials_done, trials);
+    }
+  }
+  void batch_ended() override { line_.reset(); }
 
-BatchPlan plan_batch(const CommandLine& options, const RunModel& model) {
-  BatchPlan plan;
-  plan.seed = options.seed ? *options.seed : time_seed();
-  plan.threads =
-      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.engine = choose_engine(model);
-  return plan;
-}
-
-// Runs the batch, with a progress line on a terminal when it will take a while.
-void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt,
-                Tally& tally) {
-  std::atomic<std::size_t> trials_done{0};
-  plan.trials_done = &trials_done;
-  const bool long_batch = expected_batch_seconds(plan.engine, model.exact.total_attempts,
-                                                 velt.size(), plan.threads) > kProgressAfterSeconds;
-  std::optional<ProgressLine> progress;
-  if (long_batch && stderr_is_terminal()) progress.emplace(trials_done, velt.size());
-  run_batch(model, plan, velt, tally);
-}
-
-// What the run prints, computed from its sorted batch before the batch's
-// memory is reused for the other events of a comparison.
-struct RunOutput {
-  JsonRun json;
-  std::string text;
-  std::optional<ChartInput> chart;
+ private:
+  std::optional<ProgressLine> line_;
 };
 
-std::string chart_title(const RunSettings& s) {
-  return "렙제 " + std::to_string(s.level) + ", " + std::to_string(s.stari) + "성 → " +
-         std::to_string(s.starf) + "성, 노작값 " + formatted("%.2f", s.nojak) + "억, 이벤트 " +
-         std::to_string(s.event) + ": " + kEvents[s.event].label;
-}
-
-RunOutput describe_run(const CommandLine& options, const RunModel& model, const BatchPlan& plan,
-                       std::span<const TrialRecord> velt, const Tally& tally) {
-  RunOutput out;
-  JsonRun& run = out.json;
-  run.settings = model.settings;
-  run.trials = velt.size();
-  run.seed = plan.seed;
-  run.figures = compute_report(velt, tally, model.settings.nojak);
-  if (options.exact) run.exact = make_exact_block(model, velt.size());
-  if (options.budget) run.budget = budget_share(velt, model.settings.nojak, *options.budget);
-  if (options.breakdown) run.breakdown = make_breakdown(model, tally, velt);
-  if (options.histogram) run.histogram = make_histogram(velt);
-  if (options.plot) {
-    ChartInput chart;
-    chart.title = chart_title(model.settings);
-    chart.main = chart_curve(model.settings.event, velt);
-    chart.figures = run.figures;
-    chart.trials = velt.size();
-    if (run.budget) {
-      chart.budget = run.budget->amount;
-      chart.budget_share = run.budget->share;
-    }
-    out.chart = chart;
+int exit_status_for(RunFailure failure) {
+  switch (failure) {
+    case RunFailure::kNone:
+      return kExitOk;
+    case RunFailure::kTooManyAttempts:
+      return kExitUsage;
+    case RunFailure::kOutOfMemory:
+    case RunFailure::kOutOfThreads:
+      break;
   }
-  if (options.json) return out;
-  out.text = format_report(run.figures);
-  if (run.exact) out.text += format_exact_block(*run.exact);
-  if (run.budget) out.text += format_budget_line(*run.budget);
-  if (run.breakdown) out.text += format_breakdown(*run.breakdown);
-  if (run.histogram) {
-    const int columns = terminal_columns();
-    out.text += format_histogram(*run.histogram, columns > 0 ? columns : kDefaultTerminalColumns);
-  }
-  return out;
-}
-
-// Every event with the same seed, trial count and threads, each choosing its
-// engine as a run of that event alone would; the asked event's row is the
-// main run's, taken from velt before velt is reused for the others.
-std::vector<CompareRow> compare_events(const RunModel& model, const BatchPlan& plan,
-                                       const ReportFigures& asked_figures,
-                                       std::vector<TrialRecord>& velt,
-                                       std::vector<ChartCurve>* curves) {
-  const CompareRow asked = compare_row(model.settings.event, asked_figures, velt);
-  std::vector<CompareRow> rows;
-  for (int event = 0; event <= kMaxEvent; ++event) {
-    RunSettings settings = model.settings;
-    settings.event = event;
-    if (event == model.settings.event) {
-      rows.push_back(asked);
-      continue;
-    }
-    if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) {
-      rows.push_back(unavailable_row(event));
-      continue;
-    }
-    const RunModel other = build_run_model(settings);
-    BatchPlan other_plan = plan;
-    other_plan.engine = choose_engine(other);
-    Tally tally;
-    run_trials(other, other_plan, velt, tally);
-    sort_costs(velt);
-    rows.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
-    if (curves) curves->push_back(chart_curve(event, velt));
-  }
-  return rows;
+  return kExitResources;
 }
 
 }  // namespace
@@ -161,7 +64,7 @@ int main(int argc, char** argv) {
     return finish_output(std::cout, std::cerr);
   }
 
-  RunSettings settings = settings_from(options);
+  RunSettings settings = fixed_settings(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
     if (prompt_line_left_open()) std::cout << '\n' << std::flush;
@@ -173,40 +76,19 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const RunModel model = build_run_model(settings);
-  if (!batch_fits(model, options.trials)) {
-    write_error(std::cerr, formatted("시행마다 평균 %.3g번 시도해야 해서 %zu번의 시행은 셀 수 없을 "
-                                     "만큼 많습니다: --trials를 줄이세요.",
-                                     model.exact.total_attempts, options.trials));
-    return kExitUsage;
-  }
-  const BatchPlan plan = plan_batch(options, model);
-  std::vector<TrialRecord> velt;
-  RunOutput output;
-  try {
-    velt.resize(options.trials);
-    Tally tally;
-    run_trials(model, plan, velt, tally);
-    sort_costs(velt);
-    output = describe_run(options, model, plan, velt, tally);
-    if (options.compare) {
-      output.json.compare = compare_events(model, plan, output.json.figures, velt,
-                                           output.chart ? &output.chart->others : nullptr);
-      if (!options.json) output.text += format_compare(output.json.compare, plan.seed, velt.size());
-    }
-  } catch (const std::bad_alloc&) {
-    write_error(std::cerr, out_of_memory_message(options.trials));
-    return kExitResources;
-  } catch (const std::system_error&) {
-    write_error(std::cerr, out_of_threads_message(plan.threads));
-    return kExitResources;
+  ConsoleProgress progress;
+  const RunOutcome outcome =
+      run_simulation(make_request(options, settings, time_seed()), &progress);
+  if (outcome.failure != RunFailure::kNone) {
+    write_error(std::cerr, outcome.message);
+    return exit_status_for(outcome.failure);
   }
 
-  std::cout << (options.json ? format_json(output.json) : output.text);
+  const int columns = terminal_columns();
+  std::cout << render(outcome.result, options.format, columns > 0 ? columns : kDefaultTerminalColumns);
   if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;
-  if (output.chart) {
-    if (error = write_file_replacing(*options.plot, cost_chart_svg(*output.chart));
-        !error.empty()) {
+  if (options.plot) {
+    if (error = write_file_replacing(*options.plot, render_svg(outcome.result)); !error.empty()) {
       write_error(std::cerr, error);
       if (interactive) wait_for_key();
       return kExitOutput;

@@ -31,6 +31,3 @@ double no_destruction_share(std::span<const TrialRecord> velt);
 // From the model and the batch it ran. Requires velt non-empty.
 Breakdown make_breakdown(const RunModel& model, const Tally& tally,
                          std::span<const TrialRecord> velt);
-
-// The table, one line per star, and the no-destruction line under it.
-std::string format_breakdown(const Breakdown& breakdown);

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "text/text_format.h"
 #include "model/settings.h"
 
 BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget) {
@@ -22,9 +21,4 @@ BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, doubl
   figure.share = static_cast<double>(covered) / n;
   figure.standard_error = std::sqrt(figure.share * (1.0 - figure.share) / n);
   return figure;
-}
-
-std::string format_budget_line(const BudgetFigure& figure) {
-  return formatted("\n예산 %.2f억 이내로 목표에 도달할 확률: %.2f%% (표준오차 %.2f%%p)\n",
-                   figure.amount, 100.0 * figure.share, 100.0 * figure.standard_error);
 }

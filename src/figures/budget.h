@@ -16,6 +16,3 @@ struct BudgetFigure {
 
 // Requires velt non-empty; nojak and budget in 억, finite and >= 0.
 BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget);
-
-// "예산 300.00억 이내로 목표에 도달할 확률: 62.41% (표준오차 0.15%p)", after a blank line.
-std::string format_budget_line(const BudgetFigure& figure);

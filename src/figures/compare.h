@@ -23,10 +23,5 @@ CompareRow compare_row(int event, const ReportFigures& figures, std::span<const 
 // A row for an event that the discounts rule out.
 CompareRow unavailable_row(int event);
 
-// The table: event, mean with replacements, destructions per trial, median,
-// the 90% position and the no-destruction share; the cheapest mean marked.
-std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
-                           std::size_t trials);
-
 // Index of the available row with the lowest mean, or -1 when none is.
 int cheapest_row(const std::vector<CompareRow>& rows);

@@ -27,9 +27,3 @@ struct Histogram {
 
 // Requires velt non-empty and sorted by cost.
 Histogram make_histogram(std::span<const TrialRecord> velt);
-
-// One line per bin: range, share of trials and a bar; lines fit in width
-// columns, the columns stay aligned however wide the numbers, and every bin
-// with a trial in it shows at least one mark. A histogram of one cost is one
-// line.
-std::string format_histogram(const Histogram& histogram, int width);

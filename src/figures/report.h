@@ -1,10 +1,10 @@
-// The result report: figures from the sorted trial records and the tally,
-// and their text. Amounts are in currency units until they are printed.
+// The result report's figures from the sorted trial records and the tally,
+// and the chain's exact counterparts. Amounts are in currency units until a
+// format prints them.
 #pragma once
 
 #include <array>
 #include <span>
-#include <string>
 
 #include "model/run_model.h"
 #include "sampling/tally.h"
@@ -14,11 +14,15 @@ inline constexpr std::array<int, 7> kReportPercentiles = {1, 10, 25, 50, 75, 90,
 // The stars whose attempts per trial the report shows.
 inline constexpr std::array<int, 3> kReportedStars = {12, 13, 14};
 
-struct ReportFigures {
+// What the report and the exact block both give, per trial.
+struct TrialMeans {
   double mean = 0.0;          // mean attempt cost plus replacement value, currency units
   double destructions = 0.0;  // per trial
+  std::array<double, kReportedStars.size()> attempts{};  // per trial at kReportedStars
+};
+
+struct ReportFigures : TrialMeans {
   std::array<double, kReportPercentiles.size()> positions{};  // sorted costs, currency units
-  std::array<double, kReportedStars.size()> attempts{};       // per trial at kReportedStars
 };
 
 // Index of the sorted cost reported for percentile pct out of n trials: floor(pct/100 * n).
@@ -32,14 +36,8 @@ void sort_costs(std::span<TrialRecord> velt);
 // Requires velt non-empty and sorted by cost.
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
 
-// The twelve report lines, UTF-8, as printed.
-std::string format_report(const ReportFigures& figures);
-
 // The exact expectations of the chain beside the simulation's standard error.
-struct ExactBlock {
-  double mean = 0.0;          // with replacements, currency units
-  double destructions = 0.0;  // per trial
-  std::array<double, kReportedStars.size()> attempts{};
+struct ExactBlock : TrialMeans {
   double standard_error = 0.0;  // of the simulated mean, currency units
 };
 
@@ -47,8 +45,3 @@ struct ExactBlock {
 // replacement value, and the standard error a simulated mean of that many
 // trials has. Requires trials > 0.
 ExactBlock make_exact_block(const RunModel& model, std::size_t trials);
-
-// The exact figures as a short Korean block that follows the report, under
-// a title that sets them apart from the simulated ones; two decimals, as the
-// report has.
-std::string format_exact_block(const ExactBlock& exact);

@@ -1,4 +1,6 @@
-// The command line: GNU-style long options (--name N and --name=N).
+// The command line: GNU-style long options (--name N and --name=N), every
+// one of them an entry of one table (command_line.cpp) from which parsing,
+// the range checks, the usage line and --help all derive.
 #pragma once
 
 #include <cstddef>
@@ -7,14 +9,13 @@
 #include <string>
 
 #include "input/dialogue.h"
-#include "text/text_format.h"
 #include "model/settings.h"
+#include "output/render.h"
+#include "run/run.h"
+#include "text/text_format.h"
 
 inline constexpr std::size_t kMaxTrials = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
-inline constexpr int kMaxStc = 99;
-inline constexpr int kMaxMvp = 100;
-inline constexpr int kMaxPcbang = 20;
 
 struct CommandLine {
   GivenValues given;                  // values whose questions are skipped
@@ -24,13 +25,9 @@ struct CommandLine {
   int stc = kDefaultStc;
   int mvp = kDefaultMvp;
   int pcbang = kDefaultPcbang;
-  std::optional<double> budget;  // in 억
-  bool breakdown = false;
-  bool compare = false;
+  FigureRequest figures;            // figures.chart is set with plot
   std::optional<std::string> plot;  // SVG file to write
-  bool exact = false;
-  bool json = false;
-  bool histogram = false;
+  OutputFormat format = OutputFormat::kText;
   bool help = false;
   bool version = false;
 };
@@ -41,11 +38,14 @@ struct CommandLine {
 // event can take, are refused here, before any question is asked.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
-// Checks what can only be checked once the event is known: no price band
-// of the chosen event may get a negative factor from the discounts (see the
-// event definitions). Returns a Korean message when one does, empty
-// otherwise. Requires 0 <= event <= kMaxEvent.
-std::string check_discounts(int event, int mvp, int pcbang);
+// The settings the options fix before the dialogue fills in the five values.
+RunSettings fixed_settings(const CommandLine& options);
+
+// The run the options ask for with the settings the dialogue completed; the
+// seed from the clock where none is given, every hardware thread where no
+// count is given.
+RunRequest make_request(const CommandLine& options, const RunSettings& settings,
+                        std::uint64_t clock_seed);
 
 // The width usage and help are laid out for where the terminal's is unknown.
 inline constexpr int kDefaultHelpColumns = kDefaultTerminalColumns;
@@ -57,5 +57,9 @@ std::string usage_line(int columns = 0);
 // The --help text: what every value and option means, its range and default,
 // in Korean; the usage at its top wrapped as usage_line does.
 std::string help_text(int columns = 0);
+
+// The names of every option, in the table's order, for tests that check
+// each one reaches the usage and the help.
+std::vector<std::string> option_names();
 
 inline constexpr const char* kVersionText = "enhsim 1.0.0\n";

@@ -30,30 +30,44 @@ std::string reason_for(int error) {
   }
 }
 
-}  // namespace
-
-std::string write_file_replacing(const std::string& path, const std::string& content) {
-  // Beside the target, so that the final step is a rename within one folder.
-  const std::string temporary =
-      path + ".tmp" + std::to_string(std::random_device{}() % 1000000000u);
-  errno = 0;
-  bool written = false;
-  int error = 0;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+class SystemFiles : public FileSystem {
+ public:
+  int write_whole(const std::string& path, const std::string& content) override {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();  // flushes; a full disk shows here
-    written = !out.fail();
-    error = errno;
+    if (!out.fail()) return 0;
+    return errno != 0 ? errno : EIO;
   }
-  if (!written) {
-    std::remove(temporary.c_str());
-    return "파일 '" + path + "'을(를) 쓸 수 없습니다: " + reason_for(error);
+  int replace(const std::string& from, const std::string& to) override {
+    return replace_file(from.c_str(), to.c_str()) ? 0 : (errno != 0 ? errno : EIO);
   }
-  if (!replace_file(temporary.c_str(), path.c_str())) {
-    error = errno;
-    std::remove(temporary.c_str());
-    return "파일 '" + path + "'을(를) 쓸 수 없습니다: " + reason_for(error);
+  int remove(const std::string& path) override {
+    return std::remove(path.c_str()) == 0 ? 0 : errno;
   }
-  return {};
+};
+
+}  // namespace
+
+FileSystem& system_files() {
+  static SystemFiles files;
+  return files;
+}
+
+std::string temporary_name_for(const std::string& path) {
+  // Beside the target, so that the final step is a rename within one folder.
+  return path + ".tmp" + std::to_string(std::random_device{}() % 1000000000u);
+}
+
+std::string write_file_replacing(FileSystem& files, const std::string& path,
+                                 const std::string& content) {
+  const std::string temporary = temporary_name_for(path);
+  int error = files.write_whole(temporary, content);
+  if (error == 0) error = files.replace(temporary, path);
+  if (error == 0) return {};
+  // A partly written temporary file, or a whole one that could not be put
+  // in place, goes; what stands under path is untouched.
+  files.remove(temporary);
+  return "파일 '" + path + "'을(를) 쓸 수 없습니다: " + reason_for(error);
 }

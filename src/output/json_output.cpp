@@ -93,7 +93,7 @@ std::string histogram_array(const Histogram& histogram) {
 
 }  // namespace
 
-std::string format_json(const JsonRun& run) {
+std::string render_json(const RunResult& run) {
   const RunSettings& s = run.settings;
   std::string out = "{";
   field(out, "level", std::to_string(s.level));
@@ -106,10 +106,10 @@ std::string format_json(const JsonRun& run) {
   field(out, "pcbang", std::to_string(s.pcbang));
   field(out, "trials", std::to_string(run.trials));
   field(out, "seed", std::to_string(run.seed));
-  field(out, "mean", amount(run.figures.mean));
-  field(out, "destructions", number(run.figures.destructions));
-  field(out, "percentiles", percentiles_object(run.figures));
-  field(out, "attempts", attempts_object(run.figures.attempts));
+  field(out, "mean", amount(run.report.mean));
+  field(out, "destructions", number(run.report.destructions));
+  field(out, "percentiles", percentiles_object(run.report));
+  field(out, "attempts", attempts_object(run.report.attempts));
   if (run.exact) {
     std::string exact = "{";
     field(exact, "mean", amount(run.exact->mean));

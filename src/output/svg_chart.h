@@ -1,17 +1,19 @@
 // The cost distribution as a self-contained SVG picture: the cumulative
 // share of trials against the trial cost, with the report's positions and
 // the mean marked, and optionally other events' curves and a budget line.
+// Laid out first as a value (chart_layout), then drawn from it.
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "figures/cost_curve.h"
 #include "figures/report.h"
-#include "sampling/tally.h"
+#include "run/run.h"
 
-// Where the plot area sits in the picture, in SVG user units.
+// The picture and its plot area, in SVG user units (pixels at 100% zoom).
 struct ChartFrame {
   static constexpr double kWidth = 960;
   static constexpr double kHeight = 600;
@@ -21,37 +23,65 @@ struct ChartFrame {
   static constexpr double kBottom = 516;
 };
 
-// One event's curve: points of its cumulative distribution, cheapest first.
-struct ChartCurve {
-  int event = 0;
-  std::vector<double> costs;   // currency units, ascending
-  std::vector<double> shares;  // share of trials at or below the cost, ascending
-};
-
-// At most max_points points of the distribution of sorted costs, always
-// including the cheapest and the costliest trial. Requires velt non-empty
-// and sorted by cost.
-ChartCurve chart_curve(int event, std::span<const TrialRecord> velt, std::size_t max_points = 400);
-
 struct ChartInput {
-  std::string title;               // plain text; escaped when written
-  ChartCurve main;                 // the asked event's curve
-  ReportFigures figures;           // its positions and mean
-  std::vector<ChartCurve> others;  // further events, with --compare
-  std::optional<double> budget;    // in 억
+  std::string title;             // plain text; escaped when written
+  CostCurves curves;             // the asked event's and, with a comparison, the others
+  ReportFigures figures;         // the asked event's positions and mean
+  std::optional<double> budget;  // in 억
   double budget_share = 0.0;
   std::size_t trials = 0;
 };
+
+// The chart of a result that asked for one. Requires result.chart.
+ChartInput chart_input(const RunResult& result);
+
+struct ChartPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// A label and where its text starts (or ends, when anchored at its end).
+struct ChartLabel {
+  std::string text;
+  ChartPoint at;
+  bool anchor_end = false;
+};
+
+// A position of the report: its point on the curve, its label, and a line
+// from the point to a label set apart from it.
+struct ChartMark {
+  ChartPoint point;
+  ChartLabel label;
+  std::optional<std::pair<ChartPoint, ChartPoint>> leader;
+};
+
+struct ChartLine {
+  int event = 0;
+  bool main = false;
+  std::vector<ChartPoint> points;  // from the foot of the curve to where it leaves the axis
+};
+
+// Everything the picture shows, in user units, before it is written.
+struct ChartLayout {
+  std::vector<double> ticks;  // currency units, from 0 to the end of the axis
+  double step = 0.0;          // between ticks
+  bool jo = false;            // labels count 조 rather than 억
+  std::vector<ChartLine> lines;  // the other events first, the asked one last
+  double mean_x = 0.0;
+  ChartLabel mean_label;
+  std::optional<double> budget_x;
+  ChartLabel budget_label;
+  std::vector<ChartMark> marks;  // one per report position
+  std::vector<int> legend;       // events, ascending; empty without a comparison
+  double beyond_share = 0.0;     // of the asked event's trials, costlier than the axis
+};
+
+ChartLayout chart_layout(const ChartInput& input);
 
 // Round tick values from 0 up to the first at or past end (currency
 // units), evenly spaced by 1, 2 or 5 times a power of ten, four to eight
 // of them; the last is the end of the axis. Requires end > 0.
 std::vector<double> axis_ticks(double end);
-
-// The cost at the right end of the chart's axis (currency units): the last
-// of the axis ticks, with room for the costliest percent of the trials, the
-// mean and the budget.
-double chart_axis_end(const ChartInput& input);
 
 // A tick label in 억, or in 조 once the figures grow long.
 std::string tick_label(double units, double step);
