@@ -22,7 +22,7 @@ std::vector<TrialRecord> sorted_records(std::vector<double> costs_eok) {
 ChartInput input_for(const std::vector<TrialRecord>& velt, int event = 0) {
   ChartInput input;
   input.title = "렙제 150, 12성 → 17성";
-  input.main = chart_curve(event, velt);
+  input.curves.main = cost_curve(event, velt);
   input.figures = compute_report(velt, Tally{}, 0.0);
   input.trials = velt.size();
   return input;
@@ -72,7 +72,7 @@ TEST(CostChart, DocumentsAreWellFormedAndCurvesRise) {
     ChartInput input = input_for(c.velt);
     input.budget = 1.0;
     input.budget_share = 0.5;
-    input.others.push_back(chart_curve(2, c.velt));
+    input.curves.others.push_back(cost_curve(2, c.velt));
     const std::vector<XmlElement> elements = elements_of(cost_chart_svg(input));
     ASSERT_FALSE(elements.empty()) << c.name;
     EXPECT_EQ(elements[0].name, "svg") << c.name;
@@ -104,7 +104,7 @@ TEST(CostChart, MarksSitAtTheReportedPositions) {
   const std::vector<TrialRecord> velt = spread();
   const ChartInput input = input_for(velt);
   const std::string svg = cost_chart_svg(input);
-  const double axis_end = chart_axis_end(input);
+  const double axis_end = chart_layout(input).ticks.back();
   std::vector<const XmlElement*> marks;
   const std::vector<XmlElement> elements = elements_of(svg);
   for (const XmlElement& e : elements) {
@@ -177,16 +177,16 @@ TEST(CostChart, EscapesText) {
   EXPECT_TRUE(found);
 }
 
-TEST(ChartCurve, KeepsTheEndsAndAtMostItsPoints) {
+TEST(CostCurve, KeepsTheEndsAndAtMostItsPoints) {
   const std::vector<TrialRecord> velt = spread();
-  const ChartCurve curve = chart_curve(3, velt, 100);
+  const CostCurve curve = cost_curve(3, velt, 100);
   EXPECT_EQ(curve.event, 3);
   ASSERT_EQ(curve.costs.size(), 100u);
   EXPECT_EQ(curve.costs.front(), velt.front().cost);
   EXPECT_EQ(curve.costs.back(), velt.back().cost);
   EXPECT_EQ(curve.shares.back(), 1.0);
   EXPECT_EQ(curve.shares.front(), 1.0 / 5000);
-  const ChartCurve one = chart_curve(0, sorted_records({2.0}));
+  const CostCurve one = cost_curve(0, sorted_records({2.0}));
   ASSERT_EQ(one.costs.size(), 1u);
   EXPECT_EQ(one.shares[0], 1.0);
 }
