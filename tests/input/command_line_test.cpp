@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text/text_format.h"
 #include "model/events.h"
 #include "model/run_tables.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -177,6 +177,19 @@ TEST(UsageLine, WrapsToTheWidthWithoutLosingAnOption) {
     EXPECT_EQ(joined, one_line) << columns << " columns";
   }
   EXPECT_EQ(usage_line(0), usage_line(kDefaultHelpColumns));
+}
+
+// An option of the table reaches the usage and the help by itself.
+TEST(HelpText, EveryOptionIsInTheUsageAndTheHelp) {
+  const std::string usage = usage_line(1000);
+  const std::string help = help_text(0);
+  for (const std::string& name : option_names()) {
+    EXPECT_NE(usage.find("--" + name), std::string::npos) << name;
+    EXPECT_TRUE(help.find("  --" + name + " ") != std::string::npos ||
+                help.find(", --" + name + " ") != std::string::npos)
+        << name;
+    EXPECT_TRUE(parse({"--" + name}).error.find("알 수 없는 옵션") == std::string::npos) << name;
+  }
 }
 
 TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
