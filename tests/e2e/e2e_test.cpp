@@ -838,6 +838,14 @@ TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
 const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "--target=22",
                                              "--nojak=1",   "--event=0",       "--seed=1",
                                              "--threads=1", "--trials=1000000"};
+// How long that batch may take to the end. It runs for a few seconds in a
+// release build, but many times longer under the sanitizers, and longer
+// again on a machine that other builds share.
+#ifdef ENHSIM_SANITIZED
+constexpr int kLongBatchMilliseconds = 900000;
+#else
+constexpr int kLongBatchMilliseconds = 120000;
+#endif
 
 TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndAnInterruptErasesIt) {
   const struct {
@@ -893,7 +901,7 @@ TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
   ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
   EXPECT_FALSE(terminal_modes().c_lflag & ECHO) << "the terminal echoes during the batch";
   ASSERT_EQ(write(master_, "abc\rdef\r", 8), 8);
-  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", kLongBatchMilliseconds)) << seen_;
   ASSERT_TRUE(exited_within(5000));
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
   read_until(master_, seen_, "\x01", 300);
