@@ -330,7 +330,9 @@ std::string shortest_text(double value) {
                                                    : count + 1;
   if (fixed_length <= scientific_length) {
     if (exponent < 0) {
-      out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + d.digits;
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += d.digits;
     } else if (count <= exponent + 1) {
       // A whole number, written like printf's %.0f with every digit exact
       // rather than the shortest digits padded with zeros; just as long.
@@ -341,12 +343,16 @@ std::string shortest_text(double value) {
       whole.shift_left(shift);
       out += whole.decimal();
     } else {
-      out += d.digits.substr(0, static_cast<std::size_t>(d.point)) + "." +
-             d.digits.substr(static_cast<std::size_t>(d.point));
+      out.append(d.digits, 0, static_cast<std::size_t>(d.point));
+      out += '.';
+      out.append(d.digits, static_cast<std::size_t>(d.point));
     }
   } else {
     out += d.digits.substr(0, 1);
-    if (count > 1) out += "." + d.digits.substr(1);
+    if (count > 1) {
+      out += '.';
+      out.append(d.digits, 1);
+    }
     out += exponent < 0 ? "e-" : "e+";
     if (exponent_digits.size() < 2) out += '0';
     out += exponent_digits;
