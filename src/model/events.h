@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "model/star_rules.h"
 
@@ -77,3 +78,8 @@ int band_percent(const PriceBand& band, int mvp, int pcbang);
 
 // The band's factor as applied to prices. Requires band_percent >= 0.
 double band_factor(const PriceBand& band, int mvp, int pcbang);
+
+// Whether the event can take the discounts: no price band of it may get a
+// negative factor. Returns a Korean message when one does, empty otherwise.
+// Requires 0 <= event <= kMaxEvent.
+std::string check_discounts(int event, int mvp, int pcbang);

@@ -17,6 +17,10 @@ inline constexpr int TRIALS = 100000;  // trials in a default batch
 inline constexpr int kDefaultStc = 1;
 inline constexpr int kDefaultMvp = 3;
 inline constexpr int kDefaultPcbang = 0;
+// The ranges the fixed settings may be given in.
+inline constexpr int kMaxStc = 99;
+inline constexpr int kMaxMvp = 100;
+inline constexpr int kMaxPcbang = 20;
 
 struct RunSettings {
   int level = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cost_chart.h"
+#include "output/svg_chart.h"
 #include "process_runner.h"
 
 #ifdef ENHSIM_HAVE_PNG

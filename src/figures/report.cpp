@@ -1,0 +1,55 @@
+#include "figures/report.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "model/settings.h"
+
+namespace {
+
+bool cheaper(const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; }
+
+}  // namespace
+
+std::size_t position_index(std::size_t n, int pct) {
+  return n * static_cast<std::size_t>(pct) / 100;
+}
+
+void sort_costs(std::span<TrialRecord> velt) { std::sort(velt.begin(), velt.end(), cheaper); }
+
+ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak) {
+  assert(!velt.empty());
+  assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
+  const auto n = static_cast<double>(velt.size());
+  // Summed cheapest first, so the figure does not depend on the trial order.
+  double velt_avg = 0.0;
+  for (const TrialRecord& record : velt) velt_avg += record.cost;
+  velt_avg /= n;
+
+  ReportFigures figures;
+  const auto brk = static_cast<double>(tally.brk());
+  // brk * (1e8 / n) * nojak is the mean replacement value per trial in currency units.
+  figures.mean = brk * (kEok / n) * nojak + velt_avg;
+  figures.destructions = brk / n;
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    figures.positions[k] = velt[position_index(velt.size(), kReportPercentiles[k])].cost;
+  }
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    figures.attempts[k] = static_cast<double>(tally.attempts[kReportedStars[k]]) / n;
+  }
+  return figures;
+}
+
+ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {
+  assert(trials > 0);
+  const ExactTotal total = exact_total(model);
+  ExactBlock block;
+  block.mean = total.mean;
+  block.destructions = model.exact.brk;
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    block.attempts[k] = model.exact.attempts[kReportedStars[k]];
+  }
+  block.standard_error = total.sd / std::sqrt(static_cast<double>(trials));
+  return block;
+}

@@ -1,0 +1,47 @@
+// The result report's figures from the sorted trial records and the tally,
+// and the chain's exact counterparts. Amounts are in currency units until a
+// format prints them.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "model/run_model.h"
+#include "sampling/tally.h"
+
+// The positions of the sorted costs, in percent, cheapest first.
+inline constexpr std::array<int, 7> kReportPercentiles = {1, 10, 25, 50, 75, 90, 99};
+// The stars whose attempts per trial the report shows.
+inline constexpr std::array<int, 3> kReportedStars = {12, 13, 14};
+
+// What the report and the exact block both give, per trial.
+struct TrialMeans {
+  double mean = 0.0;          // mean attempt cost plus replacement value, currency units
+  double destructions = 0.0;  // per trial
+  std::array<double, kReportedStars.size()> attempts{};  // per trial at kReportedStars
+};
+
+struct ReportFigures : TrialMeans {
+  std::array<double, kReportPercentiles.size()> positions{};  // sorted costs, currency units
+};
+
+// Index of the sorted cost reported for percentile pct out of n trials: floor(pct/100 * n).
+std::size_t position_index(std::size_t n, int pct);
+
+// Sorts the records by cost, cheapest first. The run does this once, after
+// the batch; the report, the histogram and every later figure read the
+// sorted records and never reorder them.
+void sort_costs(std::span<TrialRecord> velt);
+
+// Requires velt non-empty and sorted by cost.
+ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
+
+// The exact expectations of the chain beside the simulation's standard error.
+struct ExactBlock : TrialMeans {
+  double standard_error = 0.0;  // of the simulated mean, currency units
+};
+
+// The model's exact figures for a batch of trials: the mean with the
+// replacement value, and the standard error a simulated mean of that many
+// trials has. Requires trials > 0.
+ExactBlock make_exact_block(const RunModel& model, std::size_t trials);

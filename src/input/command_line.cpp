@@ -1,0 +1,556 @@
+#include "input/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "input/amount.h"
+#include "model/events.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
+#include "sampling/tally.h"
+
+namespace {
+
+// Where an option's help stands; the sections follow one another in this order.
+enum class Section { kValues, kChances, kRun, kDecision, kOutput };
+
+struct OptionSpec;
+using Apply = bool (*)(const OptionSpec& spec, const char* value, CommandLine& options,
+                       std::string& error);
+using Help = std::string (*)(const OptionSpec& spec);
+
+struct OptionSpec {
+  const char* name;
+  const char* placeholder;  // the value's name in usage and help; nullptr: a switch
+  Section section;
+  std::uint64_t low, high;  // the range of a whole-number value
+  Apply apply;              // stores the value (or the switch) in the options
+  Help help;  // the Korean help after the name column; lines after the first are indented
+  char short_name = 0;
+};
+
+// A whole decimal token in [low, high]; no sign, no spaces, no suffix.
+bool parse_unsigned(std::string_view text, std::uint64_t low, std::uint64_t high,
+                    std::uint64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc{} && ptr == end && value >= low && value <= high;
+}
+
+// A whole number in the option's range, stored through store.
+template <class Number>
+bool take_number(const OptionSpec& spec, const char* text, Number& target, std::string& error) {
+  std::uint64_t value = 0;
+  if (!parse_unsigned(text, spec.low, spec.high, value)) {
+    error = std::string("--") + spec.name + " 값이 올바르지 않습니다: '" + text + "' (" +
+            std::to_string(spec.low) + "부터 " + std::to_string(spec.high) + "까지의 정수)";
+    return false;
+  }
+  target = static_cast<Number>(value);
+  return true;
+}
+
+// The five dialogue values take the dialogue's own checks and messages.
+template <class Value, class Parse>
+bool take_value(const OptionSpec& spec, const char* text, Parse parse,
+                const std::string& rejection, std::optional<Value>& target, std::string& error) {
+  if (auto value = parse(text)) {
+    target = *value;
+    return true;
+  }
+  error = std::string("--") + spec.name + " 값이 올바르지 않습니다: '" + text + "'. " + rejection;
+  return false;
+}
+
+std::string range_text(const OptionSpec& spec) {
+  return std::to_string(spec.low) + "부터 " + std::to_string(spec.high) + "까지";
+}
+
+// "1.6GB"
+std::string gigabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(bytes) / 1e9);
+  return text;
+}
+
+std::string stars_text() { return "0부터 " + std::to_string(kTopStar) + "까지"; }
+
+std::string base_discount_text() { return std::to_string(kLastDiscountedStar) + "성까지의"; }
+
+// The help's width, less the name column.
+constexpr int kHelpIndent = 17;
+
+// The events, one or two lines each, from the event definitions: what each
+// one changes. Lines after the first are indented by the help's layout.
+std::string event_lines() {
+  const std::string indent = "  ";
+  const int width = kDefaultHelpColumns - kHelpIndent;
+  std::string out;
+  for (int e = 0; e < kEventCount; ++e) {
+    const EventRule& rule = kEvents[e];
+    std::vector<std::string> effects;
+    const int off = rule.bands.front().percent_off;
+    bool same_everywhere = true;
+    for (const PriceBand& band : rule.bands) same_everywhere &= band.percent_off == off;
+    if (same_everywhere && off > 0) {
+      effects.push_back("모든 강화 비용을 " + std::to_string(off) + "% 더 할인");
+      effects.push_back(std::to_string(kLastDiscountedStar) +
+                        "성까지는 --mvp, --pcbang 할인에 더해서");
+    } else {
+      int first = 0;
+      for (const PriceBand& band : rule.bands) {
+        if (band.percent_off > 0) {
+          effects.push_back(std::to_string(first) + "~" + std::to_string(band.last_star) +
+                            "성 강화 비용을 " + std::to_string(band.percent_off) + "% 더 할인");
+        }
+        first = band.last_star + 1;
+      }
+    }
+    std::string stars;
+    for (int s = 0; s < STAR_SLOTS; ++s) {
+      if (rule.certain_stars & star_bit(s))
+        stars += (stars.empty() ? "" : ", ") + std::to_string(s);
+    }
+    if (!stars.empty()) effects.push_back(stars + "성에서 강화가 반드시 성공");
+    if (rule.double_step_through >= 0) {
+      effects.push_back(std::to_string(rule.double_step_through) +
+                        "성까지는 성공하면 별이 두 개 오름");
+    }
+    // Effects follow the label while the line stays short of the help's width.
+    std::string line = indent + std::to_string(e) + ": " + rule.label;
+    for (std::size_t k = 0; k < effects.size(); ++k) {
+      const std::string joined = (k == 0 ? " - " : ", ") + effects[k];
+      if (display_width(line + joined) < width) {
+        line += joined;
+      } else {
+        out += '\n' + line + (k == 0 ? "" : ",");
+        line = indent + "   " + effects[k];
+      }
+    }
+    out += '\n' + line;
+  }
+  return out;
+}
+
+std::string budget_rejection() { return "예산은 " + amount_range_text() + "로 입력하세요."; }
+
+constexpr std::uint64_t kNoRange = 0;
+
+// Each option once. The order is getopt's, which lists the candidates of an
+// ambiguous abbreviation in it; usage and help go section by section.
+const OptionSpec kOptionTable[] = {
+    {"seed", "N", Section::kRun, 0, UINT64_MAX,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       std::uint64_t seed = 0;
+       if (!take_number(spec, value, seed, error)) return false;
+       o.seed = seed;
+       return true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "난수 시드. 같은 시드는 같은 결과를 냅니다 (기본: 현재 시각)";
+     }},
+    {"trials", "N", Section::kRun, 1, kMaxTrials,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_number(spec, value, o.trials, error);
+     },
+     [](const OptionSpec& spec) {
+       return "시뮬레이션 횟수, " + range_text(spec) + " (기본: " + std::to_string(TRIALS) +
+              ").\n시행 하나에 메모리 " + std::to_string(sizeof(TrialRecord)) + "바이트: " +
+              std::to_string(spec.high) + "회면 약 " + gigabytes(spec.high * sizeof(TrialRecord));
+     }},
+    {"threads", "N", Section::kRun, 1, kMaxThreads,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_number(spec, value, o.threads, error);
+     },
+     [](const OptionSpec& spec) {
+       return "스레드 수, " + range_text(spec) +
+              " (기본: 모든 하드웨어 스레드).\n결과는 스레드 수와 상관없이 같습니다";
+     }},
+    {"level", "L", Section::kValues, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_level, level_rejection(), o.given.level, error);
+     },
+     [](const OptionSpec&) {
+       return "렙제: 장비의 레벨 제한(착용할 수 있는 레벨), 0부터 " + std::to_string(kMaxLevel) +
+              "까지.\n강화 한 번의 비용이 이 값으로 정해집니다";
+     }},
+    {"start", "S", Section::kValues, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_star, start_rejection(), o.given.stari, error);
+     },
+     [](const OptionSpec&) { return "시작 별: 강화를 시작하는 별, " + stars_text(); }},
+    {"target", "T", Section::kValues, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_star, target_rejection(), o.given.starf, error);
+     },
+     [](const OptionSpec&) { return "목표 별: 이 별에 이르면 멈춥니다, " + stars_text(); }},
+    {"nojak", "V", Section::kValues, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_nojak, nojak_rejection(), o.given.nojak, error);
+     },
+     [](const OptionSpec&) {
+       return "노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n장비가 파괴될 때마다 "
+              "평균값에 더해집니다.\n" +
+              amount_range_text();
+     }},
+    {"event", "E", Section::kValues, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_event, event_rejection(), o.given.event, error);
+     },
+     [](const OptionSpec&) { return "이벤트:" + event_lines(); }},
+    {"stc", "N", Section::kChances, 0, kMaxStc,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_number(spec, value, o.stc, error);
+     },
+     [](const OptionSpec& spec) {
+       return "stc: 모든 강화 시도의 성공 확률에 더하는 %p,\n" + range_text(spec) +
+              " (기본: " + std::to_string(kDefaultStc) + ")";
+     }},
+    {"mvp", "N", Section::kChances, 0, kMaxMvp,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_number(spec, value, o.mvp, error);
+     },
+     [](const OptionSpec& spec) {
+       return "mvp: " + base_discount_text() + " 강화 비용 할인 %, " + range_text(spec) +
+              " (기본: " + std::to_string(kDefaultMvp) + ")";
+     }},
+    {"pcbang", "N", Section::kChances, 0, kMaxPcbang,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_number(spec, value, o.pcbang, error);
+     },
+     [](const OptionSpec& spec) {
+       const std::string top = std::to_string(spec.high);
+       return "pcbang: " + base_discount_text() + " 강화 비용 추가 할인, 5% 단위의 단계 수,\n" +
+              range_text(spec) + ": 1이면 5%, " + top + "이면 " + std::to_string(5 * spec.high) +
+              "% (기본: " + std::to_string(kDefaultPcbang) +
+              ").\n할인을 모두 합해 100%를 넘으면 거부합니다";
+     }},
+    {"budget", "B", Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       return take_value(spec, value, parse_amount_eok, budget_rejection(), o.figures.budget,
+                         error);
+     },
+     [](const OptionSpec&) {
+       return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
+              "B억 이하였던 시행의 비율과 표준오차.\n" +
+              amount_range_text();
+     }},
+    {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.breakdown = true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "별마다 시행 하나당 시도·파괴 횟수(정확한 값과 모의 값)와\n그 별이 강화 비용에서 "
+              "차지하는 비중, 그리고 파괴 없이\n목표에 도달할 확률";
+     }},
+    {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.compare = true;
+     },
+     [](const OptionSpec&) {
+       return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
+              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 위의 결과는 "
+              "고른 이벤트";
+     }},
+    {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {
+       if (*value == '\0') {
+         error = "--plot 값이 올바르지 않습니다: 그림을 쓸 파일 이름이 비어 있습니다";
+         return false;
+       }
+       o.plot = value;
+       return o.figures.chart = true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "비용의 누적 분포를 SVG 그림 파일로 씁니다(브라우저로 열림).\n일곱 위치와 평균값을 "
+              "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다";
+     }},
+    {"exact", nullptr, Section::kOutput, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.exact = true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차를 "
+              "붙입니다";
+     }},
+    {"json", nullptr, Section::kOutput, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       o.format = OutputFormat::kJson;
+       return true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로)";
+     }},
+    {"histogram", nullptr, Section::kOutput, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.histogram = true;
+     },
+     [](const OptionSpec&) -> std::string { return "결과 뒤에 비용 분포 히스토그램을 붙입니다"; }},
+    {"help", nullptr, Section::kOutput, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) { return o.help = true; },
+     [](const OptionSpec&) -> std::string { return "이 도움말을 보여 주고 끝냅니다"; }, 'h'},
+    {"version", nullptr, Section::kOutput, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) { return o.version = true; },
+     [](const OptionSpec&) -> std::string { return "버전을 보여 주고 끝냅니다"; }},
+};
+
+constexpr std::size_t kOptionCount = std::size(kOptionTable);
+
+// Ids getopt returns for long options: the table's index past every char.
+constexpr int kFirstOptionId = 1000;
+
+// getopt's table, from ours.
+const std::vector<option>& getopt_options() {
+  static const std::vector<option> table = [] {
+    std::vector<option> out;
+    for (std::size_t k = 0; k < kOptionCount; ++k) {
+      out.push_back({kOptionTable[k].name, kOptionTable[k].placeholder ? required_argument : no_argument,
+                     nullptr, kFirstOptionId + static_cast<int>(k)});
+    }
+    out.push_back({nullptr, 0, nullptr, 0});
+    return out;
+  }();
+  return table;
+}
+
+// getopt's short options: "+" stops at the first word that is not an option,
+// so that every error names the argument it is about (a permuting scan
+// reorders argv first); ":" reports a missing value apart from an unknown option.
+const std::string& getopt_short_options() {
+  static const std::string letters = [] {
+    std::string out = "+:";
+    for (const OptionSpec& spec : kOptionTable) {
+      if (spec.short_name) {
+        out += spec.short_name;
+        if (spec.placeholder) out += ':';
+      }
+    }
+    return out;
+  }();
+  return letters;
+}
+
+const OptionSpec* spec_for_short(int letter) {
+  for (const OptionSpec& spec : kOptionTable) {
+    if (spec.short_name != 0 && spec.short_name == letter) return &spec;
+  }
+  return nullptr;
+}
+
+// What is wrong with an option that getopt refused, worked out from the
+// argument and the table: getopt's own return value tells less, and not the
+// same on every C library. short_option is getopt's optopt.
+std::string bad_option_message(std::string_view arg, int short_option) {
+  if (arg.substr(0, 2) != "--") {  // one letter of a cluster such as -hx
+    const char letter = short_option > 0 && short_option < 128 ? static_cast<char>(short_option)
+                        : arg.size() > 1                       ? arg[1]
+                                                               : '?';
+    return std::string("알 수 없는 옵션입니다: -") + letter;
+  }
+  const std::string_view body = arg.substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  std::vector<const OptionSpec*> matches;
+  for (const OptionSpec& spec : kOptionTable) {
+    if (name.empty()) break;
+    const std::string_view candidate = spec.name;
+    if (candidate == name) {
+      matches = {&spec};
+      break;
+    }
+    if (candidate.substr(0, name.size()) == name) matches.push_back(&spec);
+  }
+  if (matches.empty()) return "알 수 없는 옵션입니다: --" + std::string(name);
+  if (matches.size() > 1) {
+    std::string names;
+    for (const OptionSpec* spec : matches)
+      names += std::string(names.empty() ? "" : ", ") + "--" + spec->name;
+    return "옵션 이름이 모호합니다: --" + std::string(name) + " (" + names +
+           " 가운데 어느 것인지 이름을 더 쓰세요)";
+  }
+  const std::string full = std::string("--") + matches.front()->name;
+  if (!matches.front()->placeholder) {
+    return full + " 옵션은 값을 받지 않습니다: '" + std::string(arg) + "'";
+  }
+  return "옵션에 값이 필요합니다: " + std::string(arg) +
+         (name == matches.front()->name ? "" : " (" + full + ")");
+}
+
+// What of the discounts can be checked before the dialogue: all of it when
+// the event is given, otherwise whether any event can take them at all.
+std::string check_discounts_before_dialogue(const CommandLine& options) {
+  if (options.given.event)
+    return check_discounts(*options.given.event, options.mvp, options.pcbang);
+  std::string first_error;
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    std::string error = check_discounts(event, options.mvp, options.pcbang);
+    if (error.empty()) return {};
+    if (first_error.empty()) first_error = std::move(error);
+  }
+  return first_error;
+}
+
+// The table's entries section by section, each section in the table's order.
+std::vector<const OptionSpec*> in_sections() {
+  std::vector<const OptionSpec*> out;
+  for (const OptionSpec& spec : kOptionTable) out.push_back(&spec);
+  std::stable_sort(out.begin(), out.end(), [](const OptionSpec* a, const OptionSpec* b) {
+    return a->section < b->section;
+  });
+  return out;
+}
+
+// "--level L", "-h, --help"
+std::string help_name(const OptionSpec& spec) {
+  std::string out;
+  if (spec.short_name) out += std::string("-") + spec.short_name + ", ";
+  out += std::string("--") + spec.name;
+  if (spec.placeholder) out += std::string(" ") + spec.placeholder;
+  return out;
+}
+
+// "[--level L]", "[-h|--help]"
+std::string usage_group(const OptionSpec& spec) {
+  std::string out = "[";
+  if (spec.short_name) out += std::string("-") + spec.short_name + "|";
+  out += std::string("--") + spec.name;
+  if (spec.placeholder) out += std::string(" ") + spec.placeholder;
+  return out + "]";
+}
+
+const char* section_heading(Section section) {
+  switch (section) {
+    case Section::kValues:
+      return "다섯 값 (주지 않으면 질문합니다)";
+    case Section::kChances:
+      return "확률과 할인";
+    case Section::kRun:
+      return "실행";
+    case Section::kDecision:
+      return "결정에 쓰는 수치 (결과 뒤에 붙습니다)";
+    case Section::kOutput:
+      break;
+  }
+  return "출력";
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error) {
+  optind = 0;  // a fresh scan, also when called more than once
+  opterr = 0;  // the messages below replace getopt's own
+  for (;;) {
+    const int previous = optind == 0 ? 1 : optind;  // the argument about to be read
+    const int id =
+        getopt_long(argc, argv, getopt_short_options().c_str(), getopt_options().data(), nullptr);
+    if (id == -1) break;
+    const OptionSpec* spec = nullptr;
+    if (id >= kFirstOptionId && id < kFirstOptionId + static_cast<int>(kOptionCount)) {
+      spec = &kOptionTable[id - kFirstOptionId];
+    } else if (id != '?' && id != ':') {
+      spec = spec_for_short(id);
+    }
+    if (!spec) {
+      error = bad_option_message(previous < argc ? argv[previous] : "", optopt);
+      return false;
+    }
+    if (!spec->apply(*spec, optarg, options, error)) return false;
+  }
+  if (optind < argc) {
+    error = std::string("알 수 없는 인자입니다: ") + argv[optind] +
+            " (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 씁니다)";
+    return false;
+  }
+  if (options.format == OutputFormat::kJson && !options.given.complete()) {
+    error =
+        "--json에는 다섯 값이 모두 옵션으로 필요합니다: --level, --start, --target, --nojak, "
+        "--event";
+    return false;
+  }
+  error = check_discounts_before_dialogue(options);
+  return error.empty();
+}
+
+RunSettings fixed_settings(const CommandLine& options) {
+  RunSettings settings;
+  settings.stc = options.stc;
+  settings.mvp = options.mvp;
+  settings.pcbang = options.pcbang;
+  return settings;
+}
+
+RunRequest make_request(const CommandLine& options, const RunSettings& settings,
+                        std::uint64_t clock_seed) {
+  RunRequest request;
+  request.settings = settings;
+  request.trials = options.trials;
+  request.seed = options.seed ? *options.seed : clock_seed;
+  request.threads =
+      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  request.figures = options.figures;
+  return request;
+}
+
+std::string usage_line(int columns) {
+  static constexpr const char* kPrefix = "사용법: enhsim";
+  if (columns <= 0) columns = kDefaultHelpColumns;
+  // Lines stay short of the last column; later lines start under the first group.
+  const int indent = display_width(kPrefix) + 1;
+  std::string out = kPrefix;
+  int used = indent - 1;
+  for (const OptionSpec* spec : in_sections()) {
+    const std::string group = usage_group(*spec);
+    const int width = display_width(group);
+    if (used > indent && used + 1 + width >= columns) {
+      out += '\n';
+      out.append(static_cast<std::size_t>(indent - 1), ' ');
+      used = indent - 1;
+    }
+    out += ' ';
+    out += group;
+    used += 1 + width;
+  }
+  return out;
+}
+
+std::string help_text(int columns) {
+  std::string help = usage_line(columns) + "\n\n";
+  help +=
+      "장비 하나를 시작 별에서 목표 별까지 강화하는 데 드는 비용을 몬테카를로\n"
+      "시뮬레이션으로 추정합니다. 다섯 값(렙제, 시작 별, 목표 별, 노작값, 이벤트)을\n"
+      "옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
+      "키 입력도 기다리지 않습니다.\n";
+  std::optional<Section> section;
+  for (const OptionSpec* spec : in_sections()) {
+    if (spec->section != section) {
+      section = spec->section;
+      help += std::string("\n") + section_heading(spec->section) + "\n";
+    }
+    // The name column, then the help; its later lines under its first.
+    const std::string text = spec->help(*spec);
+    help += "  " + align_left(help_name(*spec), kHelpIndent - 3) + " ";
+    for (char c : text) {
+      help += c;
+      if (c == '\n') help.append(kHelpIndent, ' ');
+    }
+    help += '\n';
+  }
+  help +=
+      "\n종료 상태: 0 성공, 1 다섯 값을 읽기 전에 입력이 끝남, 2 잘못된 옵션이나\n"
+      "값, 3 결과나 그림 파일을 쓰지 못함, 4 메모리나 스레드가 부족함\n";
+  return help;
+}
+
+std::vector<std::string> option_names() {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : kOptionTable) names.emplace_back(spec.name);
+  return names;
+}

@@ -1,0 +1,65 @@
+// The command line: GNU-style long options (--name N and --name=N), every
+// one of them an entry of one table (command_line.cpp) from which parsing,
+// the range checks, the usage line and --help all derive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "input/dialogue.h"
+#include "model/settings.h"
+#include "output/render.h"
+#include "run/run.h"
+#include "text/text_format.h"
+
+inline constexpr std::size_t kMaxTrials = 100000000;
+inline constexpr unsigned kMaxThreads = 1024;
+
+struct CommandLine {
+  GivenValues given;                  // values whose questions are skipped
+  std::optional<std::uint64_t> seed;  // unset: from the clock
+  std::size_t trials = TRIALS;
+  unsigned threads = 0;  // 0: every hardware thread
+  int stc = kDefaultStc;
+  int mvp = kDefaultMvp;
+  int pcbang = kDefaultPcbang;
+  FigureRequest figures;            // figures.chart is set with plot
+  std::optional<std::string> plot;  // SVG file to write
+  OutputFormat format = OutputFormat::kText;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv into options. On a bad command line returns false and sets
+// error to a Korean message naming the argument at fault and the problem.
+// Discounts that the given event cannot take, or without an event that no
+// event can take, are refused here, before any question is asked.
+bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
+
+// The settings the options fix before the dialogue fills in the five values.
+RunSettings fixed_settings(const CommandLine& options);
+
+// The run the options ask for with the settings the dialogue completed; the
+// seed from the clock where none is given, every hardware thread where no
+// count is given.
+RunRequest make_request(const CommandLine& options, const RunSettings& settings,
+                        std::uint64_t clock_seed);
+
+// The width usage and help are laid out for where the terminal's is unknown.
+inline constexpr int kDefaultHelpColumns = kDefaultTerminalColumns;
+
+// Every option in brackets, in Korean, wrapped to lines shorter than columns
+// (0: kDefaultHelpColumns).
+std::string usage_line(int columns = 0);
+
+// The --help text: what every value and option means, its range and default,
+// in Korean; the usage at its top wrapped as usage_line does.
+std::string help_text(int columns = 0);
+
+// The names of every option, in the table's order, for tests that check
+// each one reaches the usage and the help.
+std::vector<std::string> option_names();
+
+inline constexpr const char* kVersionText = "enhsim 1.0.0\n";

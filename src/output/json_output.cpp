@@ -1,0 +1,138 @@
+#include "output/json_output.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+
+#include "model/settings.h"
+
+namespace {
+
+// The shortest text that reads back as the same double. The figures are
+// finite (amounts are bounded by kMaxAmountEok), so it is always a JSON number.
+std::string number(double value) {
+  assert(std::isfinite(value));
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  assert(ec == std::errc{});
+  return std::string(buffer, end);
+}
+
+void field(std::string& out, const char* key, const std::string& value) {
+  if (out.back() != '{') out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+  out += value;
+}
+
+// Amounts travel in currency units; the JSON gives them in 억.
+std::string amount(double units) { return number(units / kEok); }
+
+std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    field(out, std::to_string(kReportedStars[k]).c_str(), number(attempts[k]));
+  }
+  return out + "}";
+}
+
+std::string percentiles_object(const ReportFigures& figures) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(figures.positions[k]));
+  }
+  return out + "}";
+}
+
+std::string breakdown_array(const Breakdown& breakdown) {
+  std::string out = "[";
+  for (const BreakdownRow& row : breakdown.rows) {
+    if (out.size() > 1) out += ',';
+    std::string entry = "{";
+    field(entry, "star", std::to_string(row.star));
+    field(entry, "attempts", number(row.attempts));
+    field(entry, "attempts_exact", number(row.attempts_exact));
+    field(entry, "destructions", number(row.destructions));
+    field(entry, "destructions_exact", number(row.destructions_exact));
+    field(entry, "cost_share", number(row.cost_share));
+    out += entry + "}";
+  }
+  return out + "]";
+}
+
+std::string compare_array(const std::vector<CompareRow>& rows) {
+  std::string out = "[";
+  for (const CompareRow& row : rows) {
+    if (out.size() > 1) out += ',';
+    std::string entry = "{";
+    field(entry, "event", std::to_string(row.event));
+    // An event the discounts rule out has no figures.
+    field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
+    field(entry, "destructions", row.available ? number(row.figures.destructions) : "null");
+    field(entry, "percentiles", row.available ? percentiles_object(row.figures) : "null");
+    field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
+    out += entry + "}";
+  }
+  return out + "]";
+}
+
+std::string histogram_array(const Histogram& histogram) {
+  std::string out = "[";
+  for (const HistogramBin& bin : histogram.bins) {
+    if (out.size() > 1) out += ',';
+    std::string item = "{";
+    field(item, "from", amount(bin.low));
+    field(item, "to", amount(bin.high));
+    field(item, "share",
+          number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
+    out += item + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string render_json(const RunResult& run) {
+  const RunSettings& s = run.settings;
+  std::string out = "{";
+  field(out, "level", std::to_string(s.level));
+  field(out, "start", std::to_string(s.stari));
+  field(out, "target", std::to_string(s.starf));
+  field(out, "nojak", number(s.nojak));
+  field(out, "event", std::to_string(s.event));
+  field(out, "stc", std::to_string(s.stc));
+  field(out, "mvp", std::to_string(s.mvp));
+  field(out, "pcbang", std::to_string(s.pcbang));
+  field(out, "trials", std::to_string(run.trials));
+  field(out, "seed", std::to_string(run.seed));
+  field(out, "mean", amount(run.report.mean));
+  field(out, "destructions", number(run.report.destructions));
+  field(out, "percentiles", percentiles_object(run.report));
+  field(out, "attempts", attempts_object(run.report.attempts));
+  if (run.exact) {
+    std::string exact = "{";
+    field(exact, "mean", amount(run.exact->mean));
+    field(exact, "destructions", number(run.exact->destructions));
+    field(exact, "attempts", attempts_object(run.exact->attempts));
+    field(exact, "standard_error", amount(run.exact->standard_error));
+    field(out, "exact", exact + "}");
+  }
+  if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
+  if (run.budget) {
+    std::string budget = "{";
+    field(budget, "amount", number(run.budget->amount));
+    field(budget, "share", number(run.budget->share));
+    field(budget, "standard_error", number(run.budget->standard_error));
+    field(out, "budget", budget + "}");
+  }
+  if (run.breakdown) {
+    std::string no_destruction = "{";
+    field(no_destruction, "exact", number(run.breakdown->no_destruction_exact));
+    field(no_destruction, "simulated", number(run.breakdown->no_destruction_simulated));
+    field(out, "no_destruction", no_destruction + "}");
+    field(out, "breakdown", breakdown_array(*run.breakdown));
+  }
+  if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
+  return out + "}\n";
+}

@@ -1,0 +1,96 @@
+// The cost distribution as a self-contained SVG picture: the cumulative
+// share of trials against the trial cost, with the report's positions and
+// the mean marked, and optionally other events' curves and a budget line.
+// Laid out first as a value (chart_layout), then drawn from it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "figures/cost_curve.h"
+#include "figures/report.h"
+#include "run/run.h"
+
+// The picture and its plot area, in SVG user units (pixels at 100% zoom).
+struct ChartFrame {
+  static constexpr double kWidth = 960;
+  static constexpr double kHeight = 600;
+  static constexpr double kLeft = 96;
+  static constexpr double kRight = 900;
+  static constexpr double kTop = 84;
+  static constexpr double kBottom = 516;
+};
+
+struct ChartInput {
+  std::string title;             // plain text; escaped when written
+  CostCurves curves;             // the asked event's and, with a comparison, the others
+  ReportFigures figures;         // the asked event's positions and mean
+  std::optional<double> budget;  // in 억
+  double budget_share = 0.0;
+  std::size_t trials = 0;
+};
+
+// The chart of a result that asked for one. Requires result.chart.
+ChartInput chart_input(const RunResult& result);
+
+struct ChartPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// A label and where its text starts (or ends, when anchored at its end).
+struct ChartLabel {
+  std::string text;
+  ChartPoint at;
+  bool anchor_end = false;
+};
+
+// A position of the report: its point on the curve, its label, and a line
+// from the point to a label set apart from it.
+struct ChartMark {
+  ChartPoint point;
+  ChartLabel label;
+  std::optional<std::pair<ChartPoint, ChartPoint>> leader;
+};
+
+struct ChartLine {
+  int event = 0;
+  bool main = false;
+  std::vector<ChartPoint> points;  // from the foot of the curve to where it leaves the axis
+};
+
+// Everything the picture shows, in user units, before it is written.
+struct ChartLayout {
+  std::vector<double> ticks;  // currency units, from 0 to the end of the axis
+  double step = 0.0;          // between ticks
+  bool jo = false;            // labels count 조 rather than 억
+  std::vector<ChartLine> lines;  // the other events first, the asked one last
+  double mean_x = 0.0;
+  ChartLabel mean_label;
+  std::optional<double> budget_x;
+  ChartLabel budget_label;
+  std::vector<ChartMark> marks;  // one per report position
+  std::vector<int> legend;       // events, ascending; empty without a comparison
+  double beyond_share = 0.0;     // of the asked event's trials, costlier than the axis
+};
+
+ChartLayout chart_layout(const ChartInput& input);
+
+// Round tick values from 0 up to the first at or past end (currency
+// units), evenly spaced by 1, 2 or 5 times a power of ten, four to eight
+// of them; the last is the end of the axis. Requires end > 0.
+std::vector<double> axis_ticks(double end);
+
+// A tick label in 억, or in 조 once the figures grow long.
+std::string tick_label(double units, double step);
+
+// Text with the characters XML gives meaning to written as entities.
+std::string xml_escape(std::string_view text);
+
+// The whole SVG document.
+std::string cost_chart_svg(const ChartInput& input);
+
+// The colour of an event's curve, as the SVG writes it ("#rrggbb").
+const char* curve_colour(int event);

@@ -1,0 +1,177 @@
+#include "output/text_output.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "model/events.h"
+#include "model/settings.h"
+#include "output/render.h"
+#include "text/text_format.h"
+
+namespace {
+
+// A line with one "%.2f" conversion, however long its figure. The formats are
+// constants of this file with "%%" for a literal percent sign.
+void append_line(std::string& out, const char* format, double value) {
+  out += formatted(format, value);
+}
+
+// "12->13 시도횟수:18.68": attempts per trial at a star, to the next one.
+void append_attempts_line(std::string& out, int star, double value) {
+  out += formatted("%d->%d 시도횟수:%.2f\n", star, star + 1, value);
+}
+
+// Where the median and the 90% position are among the report's positions.
+constexpr std::size_t position_of(int pct) {
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    if (kReportPercentiles[k] == pct) return k;
+  }
+  return kReportPercentiles.size();
+}
+constexpr std::size_t kMedian = position_of(50);
+constexpr std::size_t kNinety = position_of(90);
+static_assert(kMedian < kReportPercentiles.size() && kNinety < kReportPercentiles.size());
+
+std::string eok(double units) { return grouped(units / kEok, 2) + "억"; }
+
+constexpr int kMinBar = 1;  // narrower terminals wrap; the figures stay readable
+constexpr int kMinNumberColumns = 9;
+
+std::string amount_column(double units, int columns) {
+  return formatted("%*.2f", columns, units / kEok);
+}
+
+// Share of the trials in percent, "%6.2f%%".
+std::string share_column(std::size_t count, std::size_t total) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%6.2f%%",
+                100.0 * static_cast<double>(count) / static_cast<double>(total));
+  return text;
+}
+
+}  // namespace
+
+std::string format_report(const ReportFigures& figures) {
+  static constexpr const char* kPositionFormats[kReportPercentiles.size()] = {
+      "\n상위 1%%:  %.2f억\n", "상위 10%%: %.2f억\n", "상위 25%%: %.2f억\n",   "중앙값:   %.2f억\n",
+      "하위 25%%: %.2f억\n",   "하위 10%%: %.2f억\n", "하위 1%%:  %.2f억\n\n",
+  };
+  std::string out;
+  append_line(out, "\n평균값: %.2f억\n", figures.mean / kEok);
+  append_line(out, "평균 파괴횟수: %.2f\n", figures.destructions);
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    append_line(out, kPositionFormats[k], figures.positions[k] / kEok);
+  }
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    append_attempts_line(out, kReportedStars[k], figures.attempts[k]);
+  }
+  return out;
+}
+
+std::string format_exact_block(const ExactBlock& exact) {
+  // Titled apart from the report above it, whose lines it repeats with the
+  // chain's figures.
+  std::string out = "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n";
+  append_line(out, "평균값: %.2f억\n", exact.mean / kEok);
+  append_line(out, "평균 파괴횟수: %.2f\n", exact.destructions);
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    append_attempts_line(out, kReportedStars[k], exact.attempts[k]);
+  }
+  append_line(out, "시뮬레이션 평균값의 표준오차: %.2f억\n", exact.standard_error / kEok);
+  return out;
+}
+
+std::string format_budget_line(const BudgetFigure& figure) {
+  return formatted("\n예산 %.2f억 이내로 목표에 도달할 확률: %.2f%% (표준오차 %.2f%%p)\n",
+                   figure.amount, 100.0 * figure.share, 100.0 * figure.standard_error);
+}
+
+std::string format_breakdown(const Breakdown& breakdown) {
+  // Columns as wide as their widest cell, so deep targets with millions of
+  // attempts stay aligned.
+  std::vector<std::vector<std::string>> table = {
+      {"별", "시도(정확)", "시도(모의)", "파괴(정확)", "파괴(모의)", "비용 비중"}};
+  for (const BreakdownRow& row : breakdown.rows) {
+    table.push_back({std::to_string(row.star), grouped(row.attempts_exact, 2),
+                     grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
+                     grouped(row.destructions, 2), percent(row.cost_share)});
+  }
+  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" + table_lines(table, false) +
+         "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
+         ", 모의 " + percent(breakdown.no_destruction_simulated) + '\n';
+}
+
+std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
+                           std::size_t trials) {
+  std::vector<std::vector<std::string>> table = {
+      {"이벤트", "평균값", "평균 파괴횟수", "중앙값", "하위 10%", "파괴 없이 도달"}};
+  const int cheapest = cheapest_row(rows);
+  bool any_unavailable = false;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const CompareRow& row = rows[k];
+    std::string name = std::to_string(row.event) + ": " + kEvents[row.event].label;
+    if (static_cast<int>(k) == cheapest) name += " *";
+    if (!row.available) {
+      any_unavailable = true;
+      table.push_back({name, "-", "-", "-", "-", "-"});
+      continue;
+    }
+    table.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
+                     eok(row.figures.positions[kMedian]), eok(row.figures.positions[kNinety]),
+                     percent(row.no_destruction)});
+  }
+  std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
+                    grouped(static_cast<double>(trials), 0) + "회):\n" + table_lines(table, true);
+  if (cheapest >= 0) out += "  * 평균값이 가장 낮은 이벤트\n";
+  if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
+  return out;
+}
+
+std::string format_histogram(const Histogram& histogram, int width) {
+  assert(!histogram.bins.empty());
+  if (histogram.bins.size() == 1) {
+    return "\n비용 분포(억): 모든 시행의 비용이 " + amount_column(histogram.bins.front().low, 0) +
+           "억으로 같습니다\n";
+  }
+  // Every number as wide as the widest, so the columns line up.
+  int number_columns = kMinNumberColumns;
+  for (const auto& bin : histogram.bins) {
+    number_columns = std::max({number_columns, static_cast<int>(amount_column(bin.low, 0).size()),
+                               static_cast<int>(amount_column(bin.high, 0).size())});
+  }
+  std::size_t largest = 1;
+  for (const auto& bin : histogram.bins) largest = std::max(largest, bin.count);
+  // "low ~ high억 share% ", the 억 two columns wide; the rest bin's
+  // "low억 초과" is padded to the same width.
+  const int label_columns = 2 * number_columns + 3 + 2 + 1 + 7 + 1;
+  const int bar_room = std::max(kMinBar, width - label_columns - 1);
+  std::string out = histogram.bins.size() == std::size_t{kHistogramBins} + 1
+                        ? "\n비용 분포(억, 상위 99%까지 20구간과 나머지):\n"
+                        : "\n비용 분포(억, 상위 99%까지 한 가지 비용과 나머지):\n";
+  for (std::size_t k = 0; k < histogram.bins.size(); ++k) {
+    const HistogramBin& bin = histogram.bins[k];
+    if (k + 1 < histogram.bins.size()) {
+      out += amount_column(bin.low, number_columns) + " ~ " + amount_column(bin.high, number_columns) + "억 ";
+    } else {
+      out += amount_column(bin.low, number_columns) + "억 초과" +
+             std::string(static_cast<std::size_t>(number_columns - 2), ' ') + " ";
+    }
+    out += share_column(bin.count, histogram.total) + " ";
+    auto bar = static_cast<std::size_t>(static_cast<double>(bar_room) * bin.count / largest);
+    if (bin.count > 0) bar = std::max<std::size_t>(bar, 1);  // no trial goes unseen
+    out.append(bar, '#');
+    out += '\n';
+  }
+  return out;
+}
+
+std::string render_text(const RunResult& result, int columns) {
+  std::string out = format_report(result.report);
+  if (result.exact) out += format_exact_block(*result.exact);
+  if (result.budget) out += format_budget_line(*result.budget);
+  if (result.breakdown) out += format_breakdown(*result.breakdown);
+  if (result.histogram) out += format_histogram(*result.histogram, columns);
+  if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
+  return out;
+}

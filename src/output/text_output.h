@@ -1,0 +1,33 @@
+// The text format (render_text in output/render.h): the twelve report lines,
+// then each figure asked for in a block of its own. UTF-8, Korean.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+
+// The twelve report lines, as printed.
+std::string format_report(const ReportFigures& figures);
+
+// The exact figures as a short block that follows the report, under a title
+// that sets them apart from the simulated ones; two decimals, as the report has.
+std::string format_exact_block(const ExactBlock& exact);
+
+// "예산 300.00억 이내로 목표에 도달할 확률: 62.41% (표준오차 0.15%p)", after a blank line.
+std::string format_budget_line(const BudgetFigure& figure);
+
+// The table, one line per star, and the no-destruction line under it.
+std::string format_breakdown(const Breakdown& breakdown);
+
+// The table: event, mean with replacements, destructions per trial, median,
+// the 90% position and the no-destruction share; the cheapest mean marked.
+std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
+                           std::size_t trials);
+
+// One line per bin: range, share of trials and a bar; lines fit in width
+// columns, the columns stay aligned however wide the numbers, and every bin
+// with a trial in it shows at least one mark. A histogram of one cost is one
+// line. Requires at least one bin.
+std::string format_histogram(const Histogram& histogram, int width);

@@ -1,0 +1,110 @@
+#include "run/run.h"
+
+#include <cassert>
+#include <new>
+#include <span>
+#include <system_error>
+
+#include "model/events.h"
+#include "model/run_model.h"
+#include "run/run_errors.h"
+#include "sampling/batch.h"
+
+namespace {
+
+// Runs one batch, telling the observer while it goes.
+void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt, Tally& tally,
+                RunObserver* observer) {
+  std::atomic<std::size_t> trials_done{0};
+  plan.trials_done = &trials_done;
+  if (!observer) {
+    run_batch(model, plan, velt, tally);
+    return;
+  }
+  observer->batch_started(
+      trials_done, velt.size(),
+      expected_batch_seconds(plan.engine, model.exact.total_attempts, velt.size(), plan.threads));
+  struct EndOfBatch {
+    RunObserver* observer;
+    ~EndOfBatch() { observer->batch_ended(); }
+  } end{observer};
+  run_batch(model, plan, velt, tally);
+}
+
+// The figures of the asked event, from its sorted batch, before velt is
+// reused for the other events of a comparison.
+void describe_batch(const FigureRequest& asked, const RunModel& model,
+                    std::span<const TrialRecord> velt, const Tally& tally, RunResult& result) {
+  result.report = compute_report(velt, tally, model.settings.nojak);
+  if (asked.exact) result.exact = make_exact_block(model, velt.size());
+  if (asked.budget) result.budget = budget_share(velt, model.settings.nojak, *asked.budget);
+  if (asked.breakdown) result.breakdown = make_breakdown(model, tally, velt);
+  if (asked.histogram) result.histogram = make_histogram(velt);
+  if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}};
+}
+
+// Every event with the same seed, trial count and threads, each choosing its
+// engine as a run of that event alone would; the asked event's row is the
+// main run's, taken from velt before velt is reused for the others.
+void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
+                    RunResult& result, RunObserver* observer) {
+  const CompareRow asked = compare_row(model.settings.event, result.report, velt);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    RunSettings settings = model.settings;
+    settings.event = event;
+    if (event == model.settings.event) {
+      result.compare.push_back(asked);
+      continue;
+    }
+    if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) {
+      result.compare.push_back(unavailable_row(event));
+      continue;
+    }
+    const RunModel other = build_run_model(settings);
+    BatchPlan other_plan = plan;
+    other_plan.engine = choose_engine(other);
+    Tally tally;
+    run_trials(other, other_plan, velt, tally, observer);
+    sort_costs(velt);
+    result.compare.push_back(
+        compare_row(event, compute_report(velt, tally, settings.nojak), velt));
+    if (result.chart) result.chart->others.push_back(cost_curve(event, velt));
+  }
+}
+
+}  // namespace
+
+RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
+  assert(request.trials > 0 && request.threads > 0);
+  RunOutcome outcome;
+  RunResult& result = outcome.result;
+  result.settings = request.settings;
+  result.trials = request.trials;
+  result.seed = request.seed;
+
+  const RunModel model = build_run_model(request.settings);
+  if (!batch_fits(model, request.trials)) {
+    outcome.failure = RunFailure::kTooManyAttempts;
+    outcome.message = too_many_attempts_message(model.exact.total_attempts, request.trials);
+    return outcome;
+  }
+  BatchPlan plan;
+  plan.seed = request.seed;
+  plan.threads = request.threads;
+  plan.engine = choose_engine(model);
+  try {
+    std::vector<TrialRecord> velt(request.trials);
+    Tally tally;
+    run_trials(model, plan, velt, tally, observer);
+    sort_costs(velt);
+    describe_batch(request.figures, model, velt, tally, result);
+    if (request.figures.compare) compare_events(model, plan, velt, result, observer);
+  } catch (const std::bad_alloc&) {
+    outcome.failure = RunFailure::kOutOfMemory;
+    outcome.message = out_of_memory_message(request.trials);
+  } catch (const std::system_error&) {
+    outcome.failure = RunFailure::kOutOfThreads;
+    outcome.message = out_of_threads_message(plan.threads);
+  }
+  return outcome;
+}

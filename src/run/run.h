@@ -1,0 +1,85 @@
+// One run as a library call: from the settings and the figures asked for to
+// every figure, with no input or output. The console and the page are faces
+// over it; they parse, call run_simulation once and write what it returns.
+//
+// The domain's short names, as the public API uses them: stari and starf are
+// the start and final (target) stars, velt the trial costs of a batch (its
+// TrialRecords, sorted cheapest first once the batch ends), brk a count of
+// destructions, nojak the value of one replacement item in 억.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "figures/breakdown.h"
+#include "figures/budget.h"
+#include "figures/compare.h"
+#include "figures/cost_curve.h"
+#include "figures/histogram.h"
+#include "figures/report.h"
+#include "model/settings.h"
+
+// The figures beyond the report that a run computes.
+struct FigureRequest {
+  bool exact = false;
+  bool histogram = false;
+  std::optional<double> budget;  // in 억
+  bool breakdown = false;
+  bool compare = false;
+  bool chart = false;
+};
+
+struct RunRequest {
+  RunSettings settings;  // in their domains, with discounts the event can take
+  std::size_t trials = TRIALS;
+  std::uint64_t seed = 0;
+  unsigned threads = 1;
+  FigureRequest figures;
+};
+
+// Every figure asked for. Amounts in currency units.
+struct RunResult {
+  RunSettings settings;
+  std::size_t trials = 0;
+  std::uint64_t seed = 0;
+  ReportFigures report;
+  std::optional<ExactBlock> exact;
+  std::optional<Histogram> histogram;
+  std::optional<BudgetFigure> budget;
+  std::optional<Breakdown> breakdown;
+  std::vector<CompareRow> compare;  // one row per event; empty unless asked for
+  std::optional<CostCurves> chart;  // the chart's curves, when asked for
+};
+
+enum class RunFailure {
+  kNone,
+  kTooManyAttempts,  // the batch's counts would overflow: fewer trials needed
+  kOutOfMemory,
+  kOutOfThreads,
+};
+
+struct RunOutcome {
+  RunFailure failure = RunFailure::kNone;
+  std::string message;  // Korean, when failure is not kNone
+  RunResult result;     // complete only without a failure
+};
+
+// Told of every batch a run makes (the comparison makes one per event).
+// Calls come from the thread that called run_simulation.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // trials_done counts up to trials while the batch runs, from its threads;
+  // it stays valid until batch_ended.
+  virtual void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                             double expected_seconds) = 0;
+  virtual void batch_ended() = 0;
+};
+
+// Runs the batch and every figure of the request. Requires trials > 0 and
+// threads > 0.
+RunOutcome run_simulation(const RunRequest& request, RunObserver* observer = nullptr);

@@ -1,0 +1,70 @@
+#include "text/text_format.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+std::string grouped(double value, int decimals) {
+  assert(std::isfinite(value));
+  char buffer[400];  // the widest double in fixed notation has 309 digits
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  const std::string plain = buffer;
+  const std::size_t sign = plain[0] == '-' ? 1 : 0;
+  const std::size_t point = plain.find('.');
+  const std::size_t end = point == std::string::npos ? plain.size() : point;
+  std::string out = plain.substr(0, sign);
+  for (std::size_t k = sign; k < end; ++k) {
+    if (k > sign && (end - k) % 3 == 0) out += ',';
+    out += plain[k];
+  }
+  return out + plain.substr(end);
+}
+
+std::string percent(double share) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f%%", 100.0 * share);
+  return buffer;
+}
+
+int display_width(std::string_view text) {
+  int columns = 0;
+  for (std::size_t k = 0; k < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[k]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    // Three-byte sequences from U+1100 up (Hangul, CJK) are wide; the
+    // two-byte ones here are Latin and punctuation.
+    columns += length >= 3 && lead >= 0xe1 ? 2 : 1;
+    k += length;
+  }
+  return columns;
+}
+
+std::string align_right(std::string_view text, int columns) {
+  const int pad = columns - display_width(text);
+  return std::string(pad > 0 ? pad : 0, ' ') + std::string(text);
+}
+
+std::string align_left(std::string_view text, int columns) {
+  const int pad = columns - display_width(text);
+  return std::string(text) + std::string(pad > 0 ? pad : 0, ' ');
+}
+
+std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool first_left) {
+  std::vector<int> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      width[c] = std::max(width[c], display_width(row[c]));
+    }
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const int w = width[c];
+      out += "  " + (c == 0 && first_left ? align_left(row[c], w) : align_right(row[c], w));
+    }
+    out += '\n';
+  }
+  return out;
+}

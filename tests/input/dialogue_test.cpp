@@ -1,0 +1,190 @@
+#include "input/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+struct IntCase {
+  const char* token;
+  std::optional<int> value;
+};
+
+TEST(ParseStar, AcceptsWholeNumbersFromZeroToTwentyFive) {
+  const IntCase cases[] = {{"0", 0},   {"25", 25},   {"+12", 12}, {"26", {}},
+                           {"-1", {}}, {"12.5", {}}, {"abc", {}}, {"12abc", {}},
+                           {"", {}},   {"+", {}},    {"1e1", {}}, {"99999999999", {}}};
+  for (const auto& c : cases) EXPECT_EQ(parse_star(c.token), c.value) << "'" << c.token << "'";
+}
+
+TEST(ParseLevelAndEvent, KeepTheirDomains) {
+  EXPECT_EQ(parse_level("0"), 0);
+  EXPECT_EQ(parse_level("416"), 416);
+  EXPECT_EQ(parse_level("417"), std::nullopt);
+  EXPECT_EQ(parse_level("-5"), std::nullopt);
+  EXPECT_EQ(parse_event("3"), 3);
+  EXPECT_EQ(parse_event("4"), std::nullopt);
+  EXPECT_EQ(parse_event("-1"), std::nullopt);
+}
+
+TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
+  struct Case {
+    const char* token;
+    std::optional<double> value;
+  };
+  const Case cases[] = {{"2.5", 2.5},
+                        {"3", 3.0},
+                        {"0", 0.0},
+                        {"1e3", 1000.0},
+                        {"-0", 0.0},
+                        {"-0.1", {}},
+                        {"nan", {}},
+                        {"inf", {}},
+                        {"abc", {}},
+                        {"2.5x", {}},
+                        {"1e400", {}},
+                        // The bound: 1조 억 is the largest amount.
+                        {"1000000000000", 1e12},
+                        {"1e12", 1e12},
+                        {"1000000000000.01", {}},
+                        {"1e109", {}},
+                        {"1e305", {}},
+                        // Too small for a double is still a number >= 0.
+                        {"1e-400", 0.0},
+                        {"-1e-400", 0.0},
+                        {"+1e-400", 0.0},
+                        {"1e-300", 1e-300}};
+  for (const auto& c : cases) EXPECT_EQ(parse_nojak(c.token), c.value) << "'" << c.token << "'";
+  EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
+}
+
+constexpr const char* kPrompts[] = {"렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ",
+                                    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "};
+
+TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
+  std::istringstream in("150 12\n17\n\n2.5   0\n");
+  std::ostringstream out, err;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
+  EXPECT_EQ(out.str(),
+            std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] + kPrompts[4]);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(settings.level, 150);
+  EXPECT_EQ(settings.stari, 12);
+  EXPECT_EQ(settings.starf, 17);
+  EXPECT_EQ(settings.nojak, 2.5);
+  EXPECT_EQ(settings.event, 0);
+  EXPECT_EQ(settings.stc, 1);
+  EXPECT_EQ(settings.mvp, 3);
+  EXPECT_EQ(settings.pcbang, 0);
+}
+
+TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
+  std::istringstream in("150\n12.5 99 99\n12\n17 abc\n3\n4\n2\n");
+  std::ostringstream out, err;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[1] + kPrompts[2] +
+                           kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
+  EXPECT_EQ(err.str(),
+            "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+  EXPECT_EQ(settings.stari, 12);
+  EXPECT_EQ(settings.starf, 17);
+  EXPECT_EQ(settings.nojak, 3.0);
+  EXPECT_EQ(settings.event, 2);
+}
+
+TEST(Dialogue, GivenValuesSkipTheirQuestions) {
+  std::istringstream in("13\n1.5\n");
+  std::ostringstream out, err;
+  GivenValues given;
+  given.level = 200;
+  given.stari = 10;
+  given.event = 1;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, given, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[2]) + kPrompts[3]);
+  EXPECT_EQ(settings.level, 200);
+  EXPECT_EQ(settings.stari, 10);
+  EXPECT_EQ(settings.starf, 13);
+  EXPECT_EQ(settings.nojak, 1.5);
+  EXPECT_EQ(settings.event, 1);
+}
+
+TEST(Dialogue, AByteOrderMarkIsSkippedBeforeTheFirstAnswerOnly) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int stari;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"glued to the first answer",
+       "\xEF\xBB\xBF"
+       "150 12 17 2.5 0\n",
+       12, ""},
+      {"on a line of its own", "\xEF\xBB\xBF\n150\n12\n17\n2.5\n0\n", 12, ""},
+      {"before a later answer it is part of that answer",
+       "150 \xEF\xBB\xBF"
+       "12\n13 17 2.5 0\n",
+       13, "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << c.name;
+    EXPECT_EQ(err.str(), c.err) << c.name;
+    EXPECT_EQ(settings.level, 150) << c.name;
+    EXPECT_EQ(settings.stari, c.stari) << c.name;
+    EXPECT_EQ(settings.event, 0) << c.name;
+  }
+}
+
+TEST(Dialogue, AnswersLongerThanTheBoundAreRejected) {
+  // At the bound an answer is still read: leading zeros make it long.
+  const std::string longest = std::string(kMaxAnswerBytes - 3, '0') + "150";
+  const std::string too_long = std::string(kMaxAnswerBytes - 2, '0') + "150";
+  const std::string huge(16 * kMaxAnswerBytes * 64, '7');
+  struct Case {
+    const char* name;
+    std::string first_line;
+    int rejections;
+  };
+  const Case cases[] = {
+      {"as long as allowed", longest + "\n", 0},
+      {"one byte longer", too_long + " 12\n", 1},
+      {"far longer, with more on its line", huge + " 150 12\n", 1},
+  };
+  for (const auto& c : cases) {
+    // After a rejection the level is asked again.
+    std::istringstream in(c.first_line + (c.rejections > 0 ? "150 " : "") + "12 17 2.5 0\n");
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << c.name;
+    std::string expected_err;
+    for (int k = 0; k < c.rejections; ++k) {
+      expected_err += "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n";
+    }
+    EXPECT_EQ(err.str(), expected_err) << c.name;
+    EXPECT_EQ(settings.level, 150) << c.name;
+    EXPECT_EQ(settings.stari, 12) << c.name;
+  }
+}
+
+TEST(Dialogue, InputEndingEarlyFailsAtEveryQuestion) {
+  const char* inputs[] = {"",        "150",          "150 12",    "150 12 17", "150 12 17 2.5",
+                          "150 abc", "\xEF\xBB\xBF", "150 \n\n  "};
+  for (const char* text : inputs) {
+    std::istringstream in(text);
+    std::ostringstream out, err;
+    RunSettings settings;
+    EXPECT_FALSE(run_dialogue(in, out, err, {}, settings)) << "'" << text << "'";
+  }
+}
+
+}  // namespace

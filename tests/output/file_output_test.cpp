@@ -1,0 +1,69 @@
+#include "output/file_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("enhsim-file-output-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileOutput, WritesAndReplacesWholeFiles) {
+  const fs::path path = dir_ / "chart.svg";
+  EXPECT_EQ(write_file_replacing(path.string(), "first"), "");
+  EXPECT_EQ(read(path), "first");
+  EXPECT_EQ(write_file_replacing(path.string(), "second, longer"), "");
+  EXPECT_EQ(read(path), "second, longer");
+  EXPECT_EQ(entries(), 1u) << "no temporary file is left beside it";
+}
+
+TEST_F(FileOutput, FailuresNameTheFileAndLeaveNothing) {
+  std::ofstream(dir_ / "plain") << "a file, not a folder";
+  struct Case {
+    const char* name;
+    fs::path path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no such folder", dir_ / "missing" / "chart.svg", "그런 폴더가 없습니다"},
+      {"a file where a folder should be", dir_ / "plain" / "chart.svg", "그런 폴더가 없습니다"},
+      {"a folder of the same name", dir_, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string message = write_file_replacing(c.path.string(), "content");
+    EXPECT_EQ(message.rfind("파일 '" + c.path.string() + "'을(를) 쓸 수 없습니다: ", 0), 0u)
+        << c.name << ": " << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+  }
+  EXPECT_EQ(read(dir_ / "plain"), "a file, not a folder");
+  EXPECT_EQ(entries(), 1u) << "no temporary file is left behind";
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "output/json_output.h"
+
+#include <gtest/gtest.h>
+
+#include "model/settings.h"
+#include "support/json_reader.h"
+
+namespace {
+
+JsonRun sample_run() {
+  JsonRun run;
+  run.settings.level = 150;
+  run.settings.stari = 12;
+  run.settings.starf = 17;
+  run.settings.nojak = 2.5;
+  run.trials = 1000;
+  run.seed = 18446744073709551615ULL;
+  run.figures.mean = 10.123456789012345e8;
+  run.figures.destructions = 0.586;
+  run.figures.positions = {1e8, 2e8, 3e8, 4e8, 5e8, 6e8, 7e8};
+  run.figures.attempts = {18.68, 11.49, 4.14};
+  return run;
+}
+
+TEST(JsonReport, HasEveryKeyWithItsValue) {
+  const auto parsed = JsonReader::parse(format_json(sample_run()));
+  ASSERT_TRUE(parsed);
+  const std::vector<std::string> keys = {"level", "start",        "target",      "nojak",   "event",
+                                         "stc",   "mvp",          "pcbang",      "trials",  "seed",
+                                         "mean",  "destructions", "percentiles", "attempts"};
+  EXPECT_EQ(parsed->keys_in_order, keys);
+  EXPECT_EQ(parsed->find("level")->number, 150);
+  EXPECT_EQ(parsed->find("nojak")->number, 2.5);
+  EXPECT_EQ(parsed->find("mvp")->number, 3);
+  // Unrounded: the figure reads back as the same double.
+  EXPECT_EQ(parsed->find("mean")->number, 10.123456789012345e8 / kEok);
+  const JsonValue* percentiles = parsed->find("percentiles");
+  ASSERT_TRUE(percentiles);
+  EXPECT_EQ(percentiles->keys_in_order,
+            (std::vector<std::string>{"1", "10", "25", "50", "75", "90", "99"}));
+  EXPECT_EQ(percentiles->find("99")->number, 7);
+  EXPECT_EQ(parsed->find("attempts")->find("13")->number, 11.49);
+  EXPECT_EQ(parsed->find("exact"), nullptr);
+}
+
+TEST(JsonReport, NumbersAreTheShortestTextOfTheirDouble) {
+  struct Case {
+    double destructions;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.58542, "0.58542"}, {0.1 + 0.2, "0.30000000000000004"},         {2.5, "2.5"},
+      {0.0, "0"},           {176478.92565844394, "176478.92565844394"}, {1e20, "1e+20"},
+      {5e-324, "5e-324"}};
+  for (const auto& c : cases) {
+    JsonRun run = sample_run();
+    run.figures.destructions = c.destructions;
+    const std::string text = format_json(run);
+    EXPECT_NE(text.find(std::string("\"destructions\":") + c.text + ","), std::string::npos)
+        << c.text << " in " << text;
+    const auto parsed = JsonReader::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->find("destructions")->number, c.destructions) << c.text;
+  }
+}
+
+TEST(JsonReport, TheSeedIsWrittenExactly) {
+  const std::string text = format_json(sample_run());
+  EXPECT_NE(text.find("\"seed\":18446744073709551615,"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1);
+}
+
+TEST(JsonReport, ExactBlockWhenAsked) {
+  JsonRun run = sample_run();
+  run.exact = ExactBlock{10.67e8, 0.586, {18.676, 11.489, 4.136}, 0.0269e8};
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  const JsonValue* exact = parsed->find("exact");
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->find("mean")->number, 10.67e8 / kEok);
+  EXPECT_EQ(exact->find("destructions")->number, 0.586);
+  EXPECT_EQ(exact->find("attempts")->find("14")->number, 4.136);
+  EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
+}
+
+TEST(JsonReport, DecisionFiguresWhenAsked) {
+  JsonRun run = sample_run();
+  run.budget = BudgetFigure{300.0, 0.6241, 0.0015};
+  Breakdown breakdown;
+  breakdown.rows = {{12, 18.6, 18.68, 0.1, 0.11, 0.25}, {13, 11.4, 11.49, 0.2, 0.19, 0.75}};
+  breakdown.no_destruction_exact = 0.63;
+  breakdown.no_destruction_simulated = 0.62;
+  run.breakdown = breakdown;
+  for (int event = 0; event <= 3; ++event) {
+    CompareRow row = unavailable_row(event);
+    row.available = event != 1;
+    row.figures = run.figures;
+    row.no_destruction = 0.5;
+    run.compare.push_back(row);
+  }
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  const JsonValue* budget = parsed->find("budget");
+  ASSERT_TRUE(budget);
+  EXPECT_EQ(budget->keys_in_order, (std::vector<std::string>{"amount", "share", "standard_error"}));
+  EXPECT_EQ(budget->find("amount")->number, 300.0);
+  EXPECT_EQ(budget->find("share")->number, 0.6241);
+  const JsonValue* none = parsed->find("no_destruction");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->find("exact")->number, 0.63);
+  EXPECT_EQ(none->find("simulated")->number, 0.62);
+  const JsonValue* rows = parsed->find("breakdown");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->items.size(), 2u);
+  EXPECT_EQ(rows->items[0].keys_in_order,
+            (std::vector<std::string>{"star", "attempts", "attempts_exact", "destructions",
+                                      "destructions_exact", "cost_share"}));
+  EXPECT_EQ(rows->items[1].find("star")->number, 13);
+  EXPECT_EQ(rows->items[1].find("attempts_exact")->number, 11.49);
+  const JsonValue* compare = parsed->find("compare");
+  ASSERT_TRUE(compare);
+  ASSERT_EQ(compare->items.size(), 4u);
+  for (int event = 0; event <= 3; ++event) {
+    const JsonValue& row = compare->items[event];
+    EXPECT_EQ(row.keys_in_order, (std::vector<std::string>{"event", "mean", "destructions",
+                                                           "percentiles", "no_destruction"}));
+    EXPECT_EQ(row.find("event")->number, event);
+    if (event == 1) {
+      EXPECT_EQ(row.find("mean")->kind, JsonValue::Kind::kNull);
+      continue;
+    }
+    EXPECT_EQ(row.find("mean")->number, run.figures.mean / kEok);
+    EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
+    EXPECT_EQ(row.find("no_destruction")->number, 0.5);
+  }
+}
+
+TEST(JsonReport, HistogramWhenAsked) {
+  JsonRun run = sample_run();
+  Histogram histogram;
+  histogram.total = 8;
+  histogram.bins = {{1e8, 2e8, 2}, {2e8, 3e8, 5}, {3e8, 9e8, 1}};
+  run.histogram = histogram;
+  const auto parsed = JsonReader::parse(format_json(run));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->keys_in_order.back(), "histogram");
+  const JsonValue* bins = parsed->find("histogram");
+  ASSERT_TRUE(bins);
+  ASSERT_EQ(bins->items.size(), 3u);
+  const double expected[][3] = {{1, 2, 0.25}, {2, 3, 0.625}, {3, 9, 0.125}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const JsonValue& bin = bins->items[k];
+    EXPECT_EQ(bin.keys_in_order, (std::vector<std::string>{"from", "to", "share"})) << k;
+    EXPECT_EQ(bin.find("from")->number, expected[k][0]) << k;
+    EXPECT_EQ(bin.find("to")->number, expected[k][1]) << k;
+    EXPECT_EQ(bin.find("share")->number, expected[k][2]) << k;
+  }
+}
+
+}  // namespace

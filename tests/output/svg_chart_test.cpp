@@ -1,0 +1,194 @@
+#include "output/svg_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "text/text_format.h"
+#include "model/settings.h"
+#include "support/xml_check.h"
+
+namespace {
+
+std::vector<TrialRecord> sorted_records(std::vector<double> costs_eok) {
+  std::vector<TrialRecord> velt;
+  for (double c : costs_eok) velt.push_back({c * kEok, 0});
+  sort_costs(velt);
+  return velt;
+}
+
+ChartInput input_for(const std::vector<TrialRecord>& velt, int event = 0) {
+  ChartInput input;
+  input.title = "렙제 150, 12성 → 17성";
+  input.main = chart_curve(event, velt);
+  input.figures = compute_report(velt, Tally{}, 0.0);
+  input.trials = velt.size();
+  return input;
+}
+
+// A long right tail: trial i costs (i^2 / 10^6) 억, up to 25 억.
+std::vector<TrialRecord> spread() {
+  std::vector<double> costs;
+  for (int i = 0; i < 5000; ++i) costs.push_back(i * i / 1e6);
+  return sorted_records(costs);
+}
+
+std::vector<std::pair<double, double>> path_points(const std::string& d) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(d);
+  std::string step;
+  while (in >> step) {
+    const std::size_t comma = step.find(',');
+    points.emplace_back(std::stod(step.substr(1, comma - 1)), std::stod(step.substr(comma + 1)));
+  }
+  return points;
+}
+
+std::vector<XmlElement> elements_of(const std::string& svg) {
+  std::string error;
+  const auto elements = XmlCheck::parse(svg, &error);
+  EXPECT_TRUE(elements) << error;
+  return elements.value_or(std::vector<XmlElement>{});
+}
+
+double x_of(double units, double axis_end) {
+  return ChartFrame::kLeft + (ChartFrame::kRight - ChartFrame::kLeft) * units / axis_end;
+}
+
+TEST(CostChart, DocumentsAreWellFormedAndCurvesRise) {
+  struct Case {
+    const char* name;
+    std::vector<TrialRecord> velt;
+  };
+  const Case cases[] = {
+      {"a wide spread", spread()},
+      {"every trial free", sorted_records(std::vector<double>(100, 0.0))},
+      {"one trial", sorted_records({3.5})},
+      {"all costs equal", sorted_records(std::vector<double>(1000, 0.0079))},
+  };
+  for (const auto& c : cases) {
+    ChartInput input = input_for(c.velt);
+    input.budget = 1.0;
+    input.budget_share = 0.5;
+    input.others.push_back(chart_curve(2, c.velt));
+    const std::vector<XmlElement> elements = elements_of(cost_chart_svg(input));
+    ASSERT_FALSE(elements.empty()) << c.name;
+    EXPECT_EQ(elements[0].name, "svg") << c.name;
+    EXPECT_EQ(elements[0].attributes.at("font-family").find("'Malgun Gothic'"), 0u) << c.name;
+    int curves = 0;
+    for (const XmlElement& e : elements) {
+      EXPECT_NE(e.name, "script") << c.name;
+      EXPECT_NE(e.name, "image") << c.name;
+      if (e.name != "path" || e.attributes.at("fill") != "none" ||
+          e.attributes.at("stroke") == "#333333") {
+        continue;
+      }
+      ++curves;
+      const auto points = path_points(e.attributes.at("d"));
+      ASSERT_GE(points.size(), 2u) << c.name;
+      for (std::size_t k = 1; k < points.size(); ++k) {
+        EXPECT_GE(points[k].first, points[k - 1].first) << c.name << ", point " << k;
+        EXPECT_LE(points[k].second, points[k - 1].second) << c.name << ", point " << k;
+        EXPECT_LE(points[k].first, ChartFrame::kRight) << c.name;
+        EXPECT_GE(points[k].second, ChartFrame::kTop) << c.name;
+      }
+    }
+    EXPECT_EQ(curves, 2) << c.name;
+  }
+}
+
+// The seven marks sit on the report's positions, at their shares of the trials.
+TEST(CostChart, MarksSitAtTheReportedPositions) {
+  const std::vector<TrialRecord> velt = spread();
+  const ChartInput input = input_for(velt);
+  const std::string svg = cost_chart_svg(input);
+  const double axis_end = chart_axis_end(input);
+  std::vector<const XmlElement*> marks;
+  const std::vector<XmlElement> elements = elements_of(svg);
+  for (const XmlElement& e : elements) {
+    if (e.name == "circle") marks.push_back(&e);
+  }
+  ASSERT_EQ(marks.size(), kReportPercentiles.size());
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    const double share = kReportPercentiles[k] / 100.0;
+    EXPECT_NEAR(std::stod(marks[k]->attributes.at("cx")),
+                x_of(input.figures.positions[k], axis_end), 0.05)
+        << kReportPercentiles[k] << "%";
+    EXPECT_NEAR(std::stod(marks[k]->attributes.at("cy")),
+                ChartFrame::kBottom - (ChartFrame::kBottom - ChartFrame::kTop) * share, 0.05)
+        << kReportPercentiles[k] << "%";
+  }
+  // Labelled with the figures as the report prints them: position 50% of
+  // 5,000 trials is trial 2,500, costing 6.25 억, and 99% is trial 4,950.
+  EXPECT_NE(svg.find(">중앙값 6.25억<"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">하위 1% 24.50억<"), std::string::npos) << svg;
+  // The whole body of the distribution, its mean and its 99% position are
+  // inside the axis.
+  EXPECT_GE(axis_end, input.figures.positions.back());
+  EXPECT_GE(axis_end, input.figures.mean);
+}
+
+TEST(AxisTicks, AreRoundAndCoverTheRange) {
+  for (double end : {1.0, 7.0, 9.99e7, 1e8, 2.5e9, 3.1e11, 5.2e12, 1.27e15, 4.4e21}) {
+    const std::vector<double> ticks = axis_ticks(end);
+    ASSERT_GE(ticks.size(), 4u) << end;
+    EXPECT_LE(ticks.size(), 8u) << end;
+    EXPECT_EQ(ticks.front(), 0.0) << end;
+    EXPECT_GE(ticks.back(), end * (1 - 1e-12)) << end;
+    EXPECT_LT(ticks[ticks.size() - 2], end) << "no tick past the one that covers " << end;
+    const double step = ticks[1];
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                std::abs(mantissa - 5) < 1e-9)
+        << end << ": step " << step;
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+      EXPECT_NEAR(ticks[k] - ticks[k - 1], step, 1e-9 * step) << end;
+    }
+  }
+}
+
+TEST(TickLabel, CountsEokThenJo) {
+  struct Case {
+    double units, step;
+    const char* label;
+  };
+  const Case cases[] = {
+      {0.0, 5e8, "0억"},       {2.5e9, 5e8, "25억"},      {1.2e8, 2e7, "1.2억"},
+      {8e5, 2e5, "0.008억"},   {2.5e11, 5e10, "2,500억"}, {1.5e12, 5e11, "1.5조"},
+      {2e15, 5e14, "2,000조"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tick_label(c.units, c.step), c.label) << c.label;
+}
+
+// Text that reaches the picture is escaped, so no input can add markup.
+TEST(CostChart, EscapesText) {
+  EXPECT_EQ(xml_escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
+  ChartInput input = input_for(spread());
+  input.title = "</text><script>alert(1)</script> & \"x\"";
+  const std::string svg = cost_chart_svg(input);
+  const std::vector<XmlElement> elements = elements_of(svg);
+  bool found = false;
+  for (const XmlElement& e : elements) {
+    EXPECT_NE(e.name, "script");
+    found |= e.name == "text" && e.text == input.title;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(ChartCurve, KeepsTheEndsAndAtMostItsPoints) {
+  const std::vector<TrialRecord> velt = spread();
+  const ChartCurve curve = chart_curve(3, velt, 100);
+  EXPECT_EQ(curve.event, 3);
+  ASSERT_EQ(curve.costs.size(), 100u);
+  EXPECT_EQ(curve.costs.front(), velt.front().cost);
+  EXPECT_EQ(curve.costs.back(), velt.back().cost);
+  EXPECT_EQ(curve.shares.back(), 1.0);
+  EXPECT_EQ(curve.shares.front(), 1.0 / 5000);
+  const ChartCurve one = chart_curve(0, sorted_records({2.0}));
+  ASSERT_EQ(one.costs.size(), 1u);
+  EXPECT_EQ(one.shares[0], 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "text/text_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Grouped, PutsACommaBetweenGroupsOfThreeDigits) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, 2, "0.00"},         {999.994, 2, "999.99"},
+      {999.995, 2, "1,000.00"},  // rounding carries into a new group (999.995 is above it)
+      {1000.0, 0, "1,000"},     {13012345.678, 2, "13,012,345.68"},
+      {-1234.5, 1, "-1,234.5"}, {-12.0, 0, "-12"},
+      {123456.0, 0, "123,456"}, {1e15, 0, "1,000,000,000,000,000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grouped(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+  }
+}
+
+TEST(Percent, ShowsASharePerHundredWithTwoDecimals) {
+  EXPECT_EQ(percent(0.0), "0.00%");
+  EXPECT_EQ(percent(0.62414), "62.41%");
+  EXPECT_EQ(percent(1.0), "100.00%");
+}
+
+TEST(DisplayWidth, CountsHangulAsTwoColumns) {
+  EXPECT_EQ(display_width(""), 0);
+  EXPECT_EQ(display_width("12.5%"), 5);
+  EXPECT_EQ(display_width("억"), 2);
+  EXPECT_EQ(display_width("파괴 없이 도달"), 14);
+  EXPECT_EQ(display_width("시도·파괴"), 9);  // the middle dot is narrow
+  EXPECT_EQ(align_right("억", 4), "  억");
+  EXPECT_EQ(align_left("별", 3), "별 ");
+  EXPECT_EQ(align_right("wider", 2), "wider");
+}
+
+TEST(Formatted, HoldsTextOfAnyLength) {
+  EXPECT_EQ(formatted("%.2f억", 1.005e120).size(), 124u + 3);  // no fixed buffer cuts it
+  EXPECT_EQ(formatted("%d%%", 5), "5%");
+}
+
+}  // namespace
