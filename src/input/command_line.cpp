@@ -60,8 +60,8 @@ bool take_number(const OptionSpec& spec, const char* text, Number& target, std::
 
 // The five dialogue values take the dialogue's own checks and messages.
 template <class Value, class Parse>
-bool take_value(const OptionSpec& spec, const char* text, Parse parse,
-                const std::string& rejection, std::optional<Value>& target, std::string& error) {
+bool take_value(const OptionSpec& spec, const char* text, Parse parse, const std::string& rejection,
+                std::optional<Value>& target, std::string& error) {
   if (auto value = parse(text)) {
     target = *value;
     return true;
@@ -163,8 +163,9 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec& spec) {
        return "시뮬레이션 횟수, " + range_text(spec) + " (기본: " + std::to_string(TRIALS) +
-              ").\n시행 하나에 메모리 " + std::to_string(sizeof(TrialRecord)) + "바이트: " +
-              std::to_string(spec.high) + "회면 약 " + gigabytes(spec.high * sizeof(TrialRecord));
+              ").\n시행 하나에 메모리 " + std::to_string(sizeof(TrialRecord)) +
+              "바이트: " + std::to_string(spec.high) + "회면 약 " +
+              gigabytes(spec.high * sizeof(TrialRecord));
      }},
     {"threads", "N", Section::kRun, 1, kMaxThreads,
      [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
@@ -312,8 +313,9 @@ const std::vector<option>& getopt_options() {
   static const std::vector<option> table = [] {
     std::vector<option> out;
     for (std::size_t k = 0; k < kOptionCount; ++k) {
-      out.push_back({kOptionTable[k].name, kOptionTable[k].placeholder ? required_argument : no_argument,
-                     nullptr, kFirstOptionId + static_cast<int>(k)});
+      out.push_back({kOptionTable[k].name,
+                     kOptionTable[k].placeholder ? required_argument : no_argument, nullptr,
+                     kFirstOptionId + static_cast<int>(k)});
     }
     out.push_back({nullptr, 0, nullptr, 0});
     return out;

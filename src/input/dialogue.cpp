@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "input/amount.h"
 #include "console/exit_status.h"
+#include "input/amount.h"
 #include "model/events.h"
 #include "model/run_tables.h"
 #include "model/star_rules.h"

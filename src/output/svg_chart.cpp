@@ -162,7 +162,8 @@ ChartLayout chart_layout(const ChartInput& input) {
   scale.x_max = layout.ticks.back();
 
   // Other events first, so the asked one is drawn on top.
-  for (const CostCurve& curve : input.curves.others) layout.lines.push_back(line_of(curve, scale, false));
+  for (const CostCurve& curve : input.curves.others)
+    layout.lines.push_back(line_of(curve, scale, false));
   layout.lines.push_back(line_of(input.curves.main, scale, true));
 
   const auto beside = [](double x, double dy) {
@@ -177,17 +178,18 @@ ChartLayout chart_layout(const ChartInput& input) {
     layout.budget_x = x;
     // Away from the mean's line when the two stand close.
     const bool left = x > F::kRight - kRightMargin || (x < layout.mean_x && x - F::kLeft > 180);
-    layout.budget_label = {"예산 " + amount_text(*input.budget * kEok, layout.jo) + ": " +
-                               percent(input.budget_share),
-                           {left ? x - 6 : x + 6, F::kTop + 16},
-                           left};
+    layout.budget_label = {
+        "예산 " + amount_text(*input.budget * kEok, layout.jo) + ": " + percent(input.budget_share),
+        {left ? x - 6 : x + 6, F::kTop + 16},
+        left};
   }
 
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const ChartPoint point{scale.x(input.figures.positions[k]),
                            Scale::y(kReportPercentiles[k] / 100.0)};
     layout.marks.push_back(mark_at(
-        point, std::string(kMarkLabels[k]) + " " + amount_text(input.figures.positions[k], layout.jo),
+        point,
+        std::string(kMarkLabels[k]) + " " + amount_text(input.figures.positions[k], layout.jo),
         input.curves.main, scale));
   }
 
@@ -264,7 +266,6 @@ const char* curve_colour(int event) {
   return kColours[static_cast<std::size_t>(event) % std::size(kColours)];
 }
 
-
 std::string cost_chart_svg(const ChartInput& input) {
   const ChartLayout layout = chart_layout(input);
   Scale scale;
@@ -275,8 +276,8 @@ std::string cost_chart_svg(const ChartInput& input) {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
       "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\" font-size=\"13\">\n",
       F::kWidth, F::kHeight, F::kWidth, F::kHeight, kFontFamily);
-  svg += formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", F::kWidth,
-                   F::kHeight);
+  svg +=
+      formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", F::kWidth, F::kHeight);
   svg += text_element(F::kWidth / 2, 30, input.title, " text-anchor=\"middle\" font-size=\"17\"");
   svg += text_element(F::kWidth / 2, 52,
                       "비용이 x 이하였던 시행의 비율(누적 분포), " +
@@ -315,7 +316,8 @@ std::string cost_chart_svg(const ChartInput& input) {
   for (const ChartLine& line : layout.lines) {
     svg += "<path d=\"" + path_data(line) + "\" fill=\"none\" stroke=\"" +
            curve_colour(line.event) +
-           (line.main ? "\" stroke-width=\"3\"/>\n" : "\" stroke-width=\"2\" stroke-opacity=\"0.85\"/>\n");
+           (line.main ? "\" stroke-width=\"3\"/>\n"
+                      : "\" stroke-width=\"2\" stroke-opacity=\"0.85\"/>\n");
   }
 
   // The mean (replacements included) and the budget as vertical lines.
@@ -345,8 +347,7 @@ std::string cost_chart_svg(const ChartInput& input) {
       svg += formatted(
           "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#999999\" "
           "stroke-width=\"1\"/>\n",
-          mark.leader->first.x, mark.leader->first.y, mark.leader->second.x,
-          mark.leader->second.y);
+          mark.leader->first.x, mark.leader->first.y, mark.leader->second.x, mark.leader->second.y);
     }
     svg += label_element(mark.label);
   }
@@ -374,10 +375,10 @@ std::string cost_chart_svg(const ChartInput& input) {
 
   // Say so when costlier trials run past the right end.
   if (layout.beyond_share > 0.0) {
-    svg += text_element(F::kRight, F::kHeight - 14,
-                        "오른쪽 끝보다 비싼 시행 " + percent(layout.beyond_share) +
-                            "는 끝까지 그리지 않았습니다",
-                        " text-anchor=\"end\" fill=\"#777777\" font-size=\"12\"");
+    svg += text_element(
+        F::kRight, F::kHeight - 14,
+        "오른쪽 끝보다 비싼 시행 " + percent(layout.beyond_share) + "는 끝까지 그리지 않았습니다",
+        " text-anchor=\"end\" fill=\"#777777\" font-size=\"12\"");
   }
   return svg + "</svg>\n";
 }

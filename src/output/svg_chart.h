@@ -63,9 +63,9 @@ struct ChartLine {
 
 // Everything the picture shows, in user units, before it is written.
 struct ChartLayout {
-  std::vector<double> ticks;  // currency units, from 0 to the end of the axis
-  double step = 0.0;          // between ticks
-  bool jo = false;            // labels count 조 rather than 억
+  std::vector<double> ticks;     // currency units, from 0 to the end of the axis
+  double step = 0.0;             // between ticks
+  bool jo = false;               // labels count 조 rather than 억
   std::vector<ChartLine> lines;  // the other events first, the asked one last
   double mean_x = 0.0;
   ChartLabel mean_label;

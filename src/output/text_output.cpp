@@ -152,7 +152,8 @@ std::string format_histogram(const Histogram& histogram, int width) {
   for (std::size_t k = 0; k < histogram.bins.size(); ++k) {
     const HistogramBin& bin = histogram.bins[k];
     if (k + 1 < histogram.bins.size()) {
-      out += amount_column(bin.low, number_columns) + " ~ " + amount_column(bin.high, number_columns) + "억 ";
+      out += amount_column(bin.low, number_columns) + " ~ " +
+             amount_column(bin.high, number_columns) + "억 ";
     } else {
       out += amount_column(bin.low, number_columns) + "억 초과" +
              std::string(static_cast<std::size_t>(number_columns - 2), ' ') + " ";

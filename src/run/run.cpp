@@ -66,8 +66,7 @@ void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<Tr
     Tally tally;
     run_trials(other, other_plan, velt, tally, observer);
     sort_costs(velt);
-    result.compare.push_back(
-        compare_row(event, compute_report(velt, tally, settings.nojak), velt));
+    result.compare.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
     if (result.chart) result.chart->others.push_back(cost_curve(event, velt));
   }
 }

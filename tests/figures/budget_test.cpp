@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/text_output.h"
+
 #include <cmath>
 #include <vector>
 

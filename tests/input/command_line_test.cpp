@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text/text_format.h"
 #include "model/events.h"
 #include "model/run_tables.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -68,14 +68,19 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(p.options.stc, 0);
   EXPECT_EQ(p.options.mvp, 10);
   EXPECT_EQ(p.options.pcbang, 2);
-  EXPECT_TRUE(p.options.exact && p.options.json && p.options.histogram);
-  EXPECT_FALSE(p.options.budget || p.options.breakdown || p.options.compare);
+  EXPECT_TRUE(p.options.figures.exact && p.options.figures.histogram);
+  EXPECT_EQ(p.options.format, OutputFormat::kJson);
+  EXPECT_FALSE(p.options.figures.budget || p.options.figures.breakdown ||
+               p.options.figures.compare || p.options.figures.chart);
 
   const Parsed decisions = parse({"--budget=300.5", "--breakdown", "--compare"});
   ASSERT_TRUE(decisions.ok) << decisions.error;
-  EXPECT_EQ(decisions.options.budget, 300.5);
-  EXPECT_TRUE(decisions.options.breakdown && decisions.options.compare);
-  EXPECT_EQ(parse({"--budget", "0"}).options.budget, 0.0);
+  EXPECT_EQ(decisions.options.figures.budget, 300.5);
+  EXPECT_TRUE(decisions.options.figures.breakdown && decisions.options.figures.compare);
+  EXPECT_EQ(parse({"--budget", "0"}).options.figures.budget, 0.0);
+  const Parsed plot = parse({"--plot", "a.svg"});
+  EXPECT_EQ(plot.options.plot, "a.svg");
+  EXPECT_TRUE(plot.options.figures.chart) << "a chart file asks for the chart's figures";
 
   EXPECT_TRUE(parse({"-h"}).options.help);
   // A discount that event 0 can take waits for the event from the dialogue.
@@ -172,6 +177,19 @@ TEST(UsageLine, WrapsToTheWidthWithoutLosingAnOption) {
     EXPECT_EQ(joined, one_line) << columns << " columns";
   }
   EXPECT_EQ(usage_line(0), usage_line(kDefaultHelpColumns));
+}
+
+// An option of the table reaches the usage and the help by itself.
+TEST(HelpText, EveryOptionIsInTheUsageAndTheHelp) {
+  const std::string usage = usage_line(1000);
+  const std::string help = help_text(0);
+  for (const std::string& name : option_names()) {
+    EXPECT_NE(usage.find("--" + name), std::string::npos) << name;
+    EXPECT_TRUE(help.find("  --" + name + " ") != std::string::npos ||
+                help.find(", --" + name + " ") != std::string::npos)
+        << name;
+    EXPECT_TRUE(parse({"--" + name}).error.find("알 수 없는 옵션") == std::string::npos) << name;
+  }
 }
 
 TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {

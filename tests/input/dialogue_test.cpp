@@ -5,6 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/events.h"
+#include "model/run_tables.h"
+#include "model/star_rules.h"
+
 namespace {
 
 struct IntCase {
@@ -12,20 +16,27 @@ struct IntCase {
   std::optional<int> value;
 };
 
-TEST(ParseStar, AcceptsWholeNumbersFromZeroToTwentyFive) {
-  const IntCase cases[] = {{"0", 0},   {"25", 25},   {"+12", 12}, {"26", {}},
-                           {"-1", {}}, {"12.5", {}}, {"abc", {}}, {"12abc", {}},
-                           {"", {}},   {"+", {}},    {"1e1", {}}, {"99999999999", {}}};
+TEST(ParseStar, AcceptsWholeNumbersFromZeroToTheTopStar) {
+  const std::string top = std::to_string(kTopStar);
+  const std::string past = std::to_string(kTopStar + 1);
+  const IntCase cases[] = {{"0", 0},    {top.c_str(), kTopStar},
+                           {"+12", 12}, {past.c_str(), {}},
+                           {"-1", {}},  {"12.5", {}},
+                           {"abc", {}}, {"12abc", {}},
+                           {"", {}},    {"+", {}},
+                           {"1e1", {}}, {"99999999999", {}}};
   for (const auto& c : cases) EXPECT_EQ(parse_star(c.token), c.value) << "'" << c.token << "'";
 }
 
 TEST(ParseLevelAndEvent, KeepTheirDomains) {
   EXPECT_EQ(parse_level("0"), 0);
-  EXPECT_EQ(parse_level("416"), 416);
-  EXPECT_EQ(parse_level("417"), std::nullopt);
+  EXPECT_EQ(parse_level(std::to_string(kMaxLevel)), kMaxLevel);
+  EXPECT_EQ(parse_level(std::to_string(kMaxLevel + 1)), std::nullopt);
   EXPECT_EQ(parse_level("-5"), std::nullopt);
-  EXPECT_EQ(parse_event("3"), 3);
-  EXPECT_EQ(parse_event("4"), std::nullopt);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    EXPECT_EQ(parse_event(std::to_string(event)), event);
+  }
+  EXPECT_EQ(parse_event(std::to_string(kMaxEvent + 1)), std::nullopt);
   EXPECT_EQ(parse_event("-1"), std::nullopt);
 }
 
@@ -60,8 +71,18 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
   EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
 }
 
-constexpr const char* kPrompts[] = {"렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ",
-                                    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "};
+// The event's question names every event of the definitions; the end-to-end
+// tests hold its exact bytes.
+std::string event_question() {
+  std::string prompt = "이벤트(";
+  for (int e = 0; e <= kMaxEvent; ++e) {
+    prompt += (e > 0 ? ", " : "") + std::to_string(e) + ": " + kEvents[e].label;
+  }
+  return prompt + ") : ";
+}
+
+const std::string kPrompts[] = {
+    "렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ", event_question()};
 
 TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
   std::istringstream in("150 12\n17\n\n2.5   0\n");

@@ -2,28 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include "model/events.h"
 #include "model/settings.h"
 #include "support/json_reader.h"
 
 namespace {
 
-JsonRun sample_run() {
-  JsonRun run;
+RunResult sample_run() {
+  RunResult run;
   run.settings.level = 150;
   run.settings.stari = 12;
   run.settings.starf = 17;
   run.settings.nojak = 2.5;
   run.trials = 1000;
   run.seed = 18446744073709551615ULL;
-  run.figures.mean = 10.123456789012345e8;
-  run.figures.destructions = 0.586;
-  run.figures.positions = {1e8, 2e8, 3e8, 4e8, 5e8, 6e8, 7e8};
-  run.figures.attempts = {18.68, 11.49, 4.14};
+  run.report.mean = 10.123456789012345e8;
+  run.report.destructions = 0.586;
+  run.report.positions = {1e8, 2e8, 3e8, 4e8, 5e8, 6e8, 7e8};
+  run.report.attempts = {18.68, 11.49, 4.14};
   return run;
 }
 
 TEST(JsonReport, HasEveryKeyWithItsValue) {
-  const auto parsed = JsonReader::parse(format_json(sample_run()));
+  const auto parsed = JsonReader::parse(render_json(sample_run()));
   ASSERT_TRUE(parsed);
   const std::vector<std::string> keys = {"level", "start",        "target",      "nojak",   "event",
                                          "stc",   "mvp",          "pcbang",      "trials",  "seed",
@@ -53,9 +54,9 @@ TEST(JsonReport, NumbersAreTheShortestTextOfTheirDouble) {
       {0.0, "0"},           {176478.92565844394, "176478.92565844394"}, {1e20, "1e+20"},
       {5e-324, "5e-324"}};
   for (const auto& c : cases) {
-    JsonRun run = sample_run();
-    run.figures.destructions = c.destructions;
-    const std::string text = format_json(run);
+    RunResult run = sample_run();
+    run.report.destructions = c.destructions;
+    const std::string text = render_json(run);
     EXPECT_NE(text.find(std::string("\"destructions\":") + c.text + ","), std::string::npos)
         << c.text << " in " << text;
     const auto parsed = JsonReader::parse(text);
@@ -65,16 +66,16 @@ TEST(JsonReport, NumbersAreTheShortestTextOfTheirDouble) {
 }
 
 TEST(JsonReport, TheSeedIsWrittenExactly) {
-  const std::string text = format_json(sample_run());
+  const std::string text = render_json(sample_run());
   EXPECT_NE(text.find("\"seed\":18446744073709551615,"), std::string::npos) << text;
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\n'), text.size() - 1);
 }
 
 TEST(JsonReport, ExactBlockWhenAsked) {
-  JsonRun run = sample_run();
+  RunResult run = sample_run();
   run.exact = ExactBlock{10.67e8, 0.586, {18.676, 11.489, 4.136}, 0.0269e8};
-  const auto parsed = JsonReader::parse(format_json(run));
+  const auto parsed = JsonReader::parse(render_json(run));
   ASSERT_TRUE(parsed);
   const JsonValue* exact = parsed->find("exact");
   ASSERT_TRUE(exact);
@@ -85,21 +86,21 @@ TEST(JsonReport, ExactBlockWhenAsked) {
 }
 
 TEST(JsonReport, DecisionFiguresWhenAsked) {
-  JsonRun run = sample_run();
+  RunResult run = sample_run();
   run.budget = BudgetFigure{300.0, 0.6241, 0.0015};
   Breakdown breakdown;
   breakdown.rows = {{12, 18.6, 18.68, 0.1, 0.11, 0.25}, {13, 11.4, 11.49, 0.2, 0.19, 0.75}};
   breakdown.no_destruction_exact = 0.63;
   breakdown.no_destruction_simulated = 0.62;
   run.breakdown = breakdown;
-  for (int event = 0; event <= 3; ++event) {
+  for (int event = 0; event <= kMaxEvent; ++event) {
     CompareRow row = unavailable_row(event);
     row.available = event != 1;
-    row.figures = run.figures;
+    row.figures = run.report;
     row.no_destruction = 0.5;
     run.compare.push_back(row);
   }
-  const auto parsed = JsonReader::parse(format_json(run));
+  const auto parsed = JsonReader::parse(render_json(run));
   ASSERT_TRUE(parsed);
   const JsonValue* budget = parsed->find("budget");
   ASSERT_TRUE(budget);
@@ -121,7 +122,7 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   const JsonValue* compare = parsed->find("compare");
   ASSERT_TRUE(compare);
   ASSERT_EQ(compare->items.size(), 4u);
-  for (int event = 0; event <= 3; ++event) {
+  for (int event = 0; event <= kMaxEvent; ++event) {
     const JsonValue& row = compare->items[event];
     EXPECT_EQ(row.keys_in_order, (std::vector<std::string>{"event", "mean", "destructions",
                                                            "percentiles", "no_destruction"}));
@@ -130,19 +131,19 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
       EXPECT_EQ(row.find("mean")->kind, JsonValue::Kind::kNull);
       continue;
     }
-    EXPECT_EQ(row.find("mean")->number, run.figures.mean / kEok);
+    EXPECT_EQ(row.find("mean")->number, run.report.mean / kEok);
     EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
     EXPECT_EQ(row.find("no_destruction")->number, 0.5);
   }
 }
 
 TEST(JsonReport, HistogramWhenAsked) {
-  JsonRun run = sample_run();
+  RunResult run = sample_run();
   Histogram histogram;
   histogram.total = 8;
   histogram.bins = {{1e8, 2e8, 2}, {2e8, 3e8, 5}, {3e8, 9e8, 1}};
   run.histogram = histogram;
-  const auto parsed = JsonReader::parse(format_json(run));
+  const auto parsed = JsonReader::parse(render_json(run));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->keys_in_order.back(), "histogram");
   const JsonValue* bins = parsed->find("histogram");

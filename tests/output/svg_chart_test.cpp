@@ -6,9 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "text/text_format.h"
+#include "model/events.h"
 #include "model/settings.h"
 #include "support/xml_check.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::vector<TrialRecord> sorted_records(std::vector<double> costs_eok) {
 ChartInput input_for(const std::vector<TrialRecord>& velt, int event = 0) {
   ChartInput input;
   input.title = "렙제 150, 12성 → 17성";
-  input.main = chart_curve(event, velt);
+  input.curves.main = cost_curve(event, velt);
   input.figures = compute_report(velt, Tally{}, 0.0);
   input.trials = velt.size();
   return input;
@@ -72,7 +73,7 @@ TEST(CostChart, DocumentsAreWellFormedAndCurvesRise) {
     ChartInput input = input_for(c.velt);
     input.budget = 1.0;
     input.budget_share = 0.5;
-    input.others.push_back(chart_curve(2, c.velt));
+    input.curves.others.push_back(cost_curve(2, c.velt));
     const std::vector<XmlElement> elements = elements_of(cost_chart_svg(input));
     ASSERT_FALSE(elements.empty()) << c.name;
     EXPECT_EQ(elements[0].name, "svg") << c.name;
@@ -104,7 +105,7 @@ TEST(CostChart, MarksSitAtTheReportedPositions) {
   const std::vector<TrialRecord> velt = spread();
   const ChartInput input = input_for(velt);
   const std::string svg = cost_chart_svg(input);
-  const double axis_end = chart_axis_end(input);
+  const double axis_end = chart_layout(input).ticks.back();
   std::vector<const XmlElement*> marks;
   const std::vector<XmlElement> elements = elements_of(svg);
   for (const XmlElement& e : elements) {
@@ -128,6 +129,72 @@ TEST(CostChart, MarksSitAtTheReportedPositions) {
   // inside the axis.
   EXPECT_GE(axis_end, input.figures.positions.back());
   EXPECT_GE(axis_end, input.figures.mean);
+}
+
+// A body of cheap trials and a few far costlier ones that run past the axis.
+std::vector<TrialRecord> long_tail() {
+  std::vector<double> costs;
+  for (int i = 0; i < 995; ++i) costs.push_back(1.0 + i / 100.0);
+  for (int i = 0; i < 5; ++i) costs.push_back(1000.0 + i);
+  return sorted_records(costs);
+}
+
+// The budget and the mean stand at their amounts in 억 on the axis.
+TEST(ChartLayout, BudgetAndMeanStandAtTheirAmounts) {
+  ChartInput input = input_for(spread());
+  input.budget = 3.0;
+  input.budget_share = 0.4;
+  const ChartLayout layout = chart_layout(input);
+  const double end = layout.ticks.back();
+  ASSERT_TRUE(layout.budget_x);
+  EXPECT_NEAR(*layout.budget_x, x_of(3.0 * kEok, end), 1e-9);
+  EXPECT_NEAR(layout.mean_x, x_of(input.figures.mean, end), 1e-9);
+  EXPECT_EQ(layout.budget_label.text, "예산 3.00억: 40.00%");
+  ASSERT_EQ(layout.marks.size(), kReportPercentiles.size());
+  for (std::size_t k = 0; k < layout.marks.size(); ++k) {
+    EXPECT_NEAR(layout.marks[k].point.x, x_of(input.figures.positions[k], end), 1e-9);
+  }
+}
+
+// Past the axis the curve runs flat to the edge at the share it had at its
+// last point inside, and the note gives the rest of the trials exactly.
+TEST(ChartLayout, TheTailEndsAtTheLastShareInsideAndTheRestIsCounted) {
+  const ChartInput input = input_for(long_tail());
+  const ChartLayout layout = chart_layout(input);
+  const double end = layout.ticks.back();
+  const CostCurve& curve = input.curves.main;
+  std::size_t inside = 0;
+  while (inside < curve.costs.size() && curve.costs[inside] <= end) ++inside;
+  ASSERT_GT(inside, 0u);
+  ASSERT_LT(inside, curve.costs.size()) << "the case needs points past the axis";
+  const double last_share = curve.shares[inside - 1];
+  const ChartLine& line = layout.lines.back();
+  ASSERT_TRUE(line.main);
+  ASSERT_EQ(line.points.size(), inside + 2) << "the foot, the points inside, the edge";
+  EXPECT_EQ(line.points.back().x, ChartFrame::kRight);
+  EXPECT_NEAR(line.points.back().y,
+              ChartFrame::kBottom - (ChartFrame::kBottom - ChartFrame::kTop) * last_share, 1e-9);
+  EXPECT_DOUBLE_EQ(layout.beyond_share, 1.0 - last_share);
+  EXPECT_NE(cost_chart_svg(input).find("오른쪽 끝보다 비싼 시행 " + percent(1.0 - last_share)),
+            std::string::npos);
+  EXPECT_EQ(chart_layout(input_for(spread())).beyond_share, 0.0) << "nothing past the axis";
+}
+
+// Each event of a comparison in the legend once, in order; the asked one
+// drawn last, on top.
+TEST(ChartLayout, EveryComparedEventHasALineAndALegendEntry) {
+  const std::vector<TrialRecord> velt = spread();
+  ChartInput input = input_for(velt, 2);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    if (event != 2) input.curves.others.push_back(cost_curve(event, velt));
+  }
+  const ChartLayout layout = chart_layout(input);
+  ASSERT_EQ(layout.legend.size(), static_cast<std::size_t>(kEventCount));
+  for (int event = 0; event <= kMaxEvent; ++event) EXPECT_EQ(layout.legend[event], event);
+  ASSERT_EQ(layout.lines.size(), static_cast<std::size_t>(kEventCount));
+  EXPECT_EQ(layout.lines.back().event, 2);
+  EXPECT_TRUE(layout.lines.back().main);
+  EXPECT_TRUE(chart_layout(input_for(velt)).legend.empty());
 }
 
 TEST(AxisTicks, AreRoundAndCoverTheRange) {
@@ -175,20 +242,6 @@ TEST(CostChart, EscapesText) {
     found |= e.name == "text" && e.text == input.title;
   }
   EXPECT_TRUE(found);
-}
-
-TEST(ChartCurve, KeepsTheEndsAndAtMostItsPoints) {
-  const std::vector<TrialRecord> velt = spread();
-  const ChartCurve curve = chart_curve(3, velt, 100);
-  EXPECT_EQ(curve.event, 3);
-  ASSERT_EQ(curve.costs.size(), 100u);
-  EXPECT_EQ(curve.costs.front(), velt.front().cost);
-  EXPECT_EQ(curve.costs.back(), velt.back().cost);
-  EXPECT_EQ(curve.shares.back(), 1.0);
-  EXPECT_EQ(curve.shares.front(), 1.0 / 5000);
-  const ChartCurve one = chart_curve(0, sorted_records({2.0}));
-  ASSERT_EQ(one.costs.size(), 1u);
-  EXPECT_EQ(one.shares[0], 1.0);
 }
 
 }  // namespace

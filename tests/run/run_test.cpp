@@ -1,0 +1,115 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include "model/events.h"
+
+namespace {
+
+RunRequest request_for(int stari, int starf, int event = 0) {
+  RunRequest request;
+  request.settings.level = 150;
+  request.settings.stari = stari;
+  request.settings.starf = starf;
+  request.settings.nojak = 2.5;
+  request.settings.event = event;
+  request.trials = 3000;
+  request.seed = 11;
+  request.threads = 2;
+  return request;
+}
+
+void expect_same_report(const ReportFigures& a, const ReportFigures& b, const std::string& name) {
+  EXPECT_EQ(a.mean, b.mean) << name;
+  EXPECT_EQ(a.destructions, b.destructions) << name;
+  EXPECT_EQ(a.positions, b.positions) << name;
+  EXPECT_EQ(a.attempts, b.attempts) << name;
+}
+
+TEST(RunSimulation, GivesExactlyTheFiguresAsked) {
+  const RunOutcome plain = run_simulation(request_for(12, 17));
+  ASSERT_EQ(plain.failure, RunFailure::kNone);
+  const RunResult& r = plain.result;
+  EXPECT_EQ(r.trials, 3000u);
+  EXPECT_EQ(r.seed, 11u);
+  EXPECT_GT(r.report.mean, 0.0);
+  EXPECT_FALSE(r.exact || r.histogram || r.budget || r.breakdown || r.chart);
+  EXPECT_TRUE(r.compare.empty());
+
+  RunRequest all = request_for(12, 17);
+  all.figures = {.exact = true,
+                 .histogram = true,
+                 .budget = 10.0,
+                 .breakdown = true,
+                 .compare = true,
+                 .chart = true};
+  const RunOutcome full = run_simulation(all);
+  ASSERT_EQ(full.failure, RunFailure::kNone);
+  const RunResult& f = full.result;
+  EXPECT_TRUE(f.exact && f.histogram && f.budget && f.breakdown && f.chart);
+  EXPECT_EQ(f.budget->amount, 10.0);
+  EXPECT_EQ(f.compare.size(), static_cast<std::size_t>(kEventCount));
+  EXPECT_EQ(f.chart->others.size(), static_cast<std::size_t>(kMaxEvent));
+  expect_same_report(f.report, r.report, "asking for more changes no simulated figure");
+}
+
+// Each row of a comparison is the run of that event alone, with the same
+// seed: the asked event's from the main batch, the others from their own.
+TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
+  for (int asked = 0; asked <= kMaxEvent; ++asked) {
+    RunRequest request = request_for(10, 16, asked);
+    request.figures.compare = true;
+    const RunOutcome compared = run_simulation(request);
+    ASSERT_EQ(compared.failure, RunFailure::kNone);
+    ASSERT_EQ(compared.result.compare.size(), static_cast<std::size_t>(kEventCount));
+    for (int event = 0; event <= kMaxEvent; ++event) {
+      const CompareRow& row = compared.result.compare[event];
+      EXPECT_EQ(row.event, event);
+      ASSERT_TRUE(row.available);
+      const RunOutcome alone = run_simulation(request_for(10, 16, event));
+      expect_same_report(row.figures, alone.result.report,
+                         "asked " + std::to_string(asked) + ", row " + std::to_string(event));
+    }
+  }
+}
+
+class CountingObserver : public RunObserver {
+ public:
+  void batch_started(const std::atomic<std::size_t>& done, std::size_t trials, double) override {
+    ++started;
+    EXPECT_EQ(done.load(), 0u);
+    EXPECT_EQ(trials, 3000u);
+    current = &done;
+  }
+  void batch_ended() override {
+    ++ended;
+    EXPECT_EQ(current->load(), 3000u) << "every trial counted by the end";
+  }
+  int started = 0;
+  int ended = 0;
+  const std::atomic<std::size_t>* current = nullptr;
+};
+
+TEST(RunSimulation, TellsTheObserverOfEveryBatch) {
+  RunRequest request = request_for(12, 17);
+  request.settings.mvp = 80;  // event 1 cannot take it: no batch for it
+  request.figures.compare = true;
+  CountingObserver observer;
+  const RunOutcome outcome = run_simulation(request, &observer);
+  ASSERT_EQ(outcome.failure, RunFailure::kNone);
+  EXPECT_FALSE(outcome.result.compare[1].available);
+  EXPECT_EQ(observer.started, kEventCount - 1);
+  EXPECT_EQ(observer.ended, kEventCount - 1);
+}
+
+TEST(RunSimulation, ABatchTooLargeToCountFailsBeforeItStarts) {
+  RunRequest request = request_for(0, 25);
+  request.trials = 1'000'000'000'000;  // never allocated: the check comes first
+  CountingObserver observer;
+  const RunOutcome outcome = run_simulation(request, &observer);
+  EXPECT_EQ(outcome.failure, RunFailure::kTooManyAttempts);
+  EXPECT_NE(outcome.message.find("--trials를 줄이세요"), std::string::npos) << outcome.message;
+  EXPECT_EQ(observer.started, 0);
+}
+
+}  // namespace
