@@ -12,6 +12,9 @@
   const OPTIONS = ['stc', 'mvp', 'pcbang', 'trials', 'seed', 'budget'];
   const SWITCHES = ['breakdown', 'compare'];
   const FIELDS = [...VALUES, ...OPTIONS];
+  // The two discounts are checked together as well: checked alone, each goes
+  // with the other at zero, so that its message is about its own value.
+  const ALONE = { mvp: ['--pcbang', '0'], pcbang: ['--mvp', '0'] };
 
   const workerUrl = URL.createObjectURL(
     new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
@@ -70,7 +73,7 @@
   async function check(fields = FIELDS) {
     await checker.ready;
     const id = ++checkId;
-    const lists = fields.map((name) => ({ args: argsOf(name), complete: false }));
+    const lists = fields.map((name) => ({ args: [...argsOf(name), ...ALONE[name] ?? []], complete: false }));
     lists.push({ args: allArgs(), complete: true });
     const messages = await new Promise((resolve) => {
       pendingChecks.set(id, resolve);
@@ -103,7 +106,7 @@
   // ---- Runs: one at a time, in a worker that a cancel ends. ----
 
   let runner = null;
-  let run = null;  // { id, started, batch, expected, batchStarted, timer }
+  let run = null;  // { id, started, batch, expected, batchStarted, notice, timer }
   let runId = 0;
 
   function newRunner() {
@@ -128,7 +131,7 @@
       bar.removeAttribute('value');
     }
     const batch = run.batch > 1 ? `, ${run.batch}번째 이벤트` : '';
-    status(`계산 중${batch}… ${seconds(now - run.started)}초 지남. 취소할 수 있습니다.`);
+    status(`${run.notice}계산 중${batch}… ${seconds(now - run.started)}초 지남. 취소할 수 있습니다.`);
   }
 
   function onRunnerMessage(message) {
@@ -172,20 +175,22 @@
 
   function startRun(args, notice = '') {
     if (run) cancelRun('');
-    run = { id: ++runId, started: performance.now(), batch: 0, expected: 0, batchStarted: 0 };
+    run = {
+      id: ++runId, started: performance.now(), batch: 0, expected: 0, batchStarted: 0,
+      notice: notice ? `${notice} ` : '',
+    };
     run.timer = setInterval(showProgress, 200);
     setState('running');
     $('progress').hidden = false;
     $('cancel').hidden = false;
     showProgress();
-    if (notice) status(notice);
     runner.worker.postMessage({ type: 'run', id: run.id, args });
   }
 
   function showResults(message) {
     $('report').textContent = message.text;
     $('report').dataset.seconds = String(message.seconds);
-    $('result-json').textContent = message.json.replace(/\n$/, '');
+    $('result-json').textContent = message.json;
     $('chart').innerHTML = message.svg;
     $('command').value = message.command;
     lastResult = message;
@@ -196,7 +201,11 @@
     event.preventDefault();
     const wasRunning = run !== null;
     if (!(await check())) {
-      status('입력값을 확인해 주세요. 잘못된 칸 옆에 이유가 있습니다.', true);
+      // A run already going goes on; the messages stand beside the fields.
+      if (!run) {
+        setState('invalid');
+        status('입력값을 확인해 주세요. 잘못된 칸 옆에 이유가 있습니다.', true);
+      }
       const invalid = FIELDS.find((name) => $(name).getAttribute('aria-invalid') === 'true');
       if (invalid) $(invalid).focus();
       return;
