@@ -39,13 +39,13 @@ export async function launch() {
   };
 }
 
-// Opens the page and waits until its engine is loaded. requests collects every
+// Opens the page (a file, or an http URL) and waits until its engine is loaded. requests collects every
 // URL the page or its workers ask for, problems every script error and
 // policy violation.
-export async function openPage(context, pagePath, viewport) {
+export async function openPage(context, pagePathOrUrl, viewport) {
   const page = await context.newPage();
   if (viewport) await page.setViewportSize(viewport);
-  const url = pathToFileURL(pagePath).href;
+  const url = /^https?:/.test(pagePathOrUrl) ? pagePathOrUrl : pathToFileURL(pagePathOrUrl).href;
   const requests = [];
   const problems = [];
   page.on('request', (request) => requests.push(request.url()));

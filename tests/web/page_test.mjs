@@ -6,12 +6,13 @@
 //
 //   node tests/web/page_test.mjs GROUP PAGE NATIVE_PROGRAM OUTPUT_DIR
 //
-// GROUP is one of: same-as-native, bad-input, long-run, screens. Without
+// GROUP is one of: same-as-native, bad-input, long-run, screens, served. Without
 // Chromium, playwright-core or the page it reports itself skipped, unless
 // ENHSIM_REQUIRE_BROWSER_TESTS is set.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { argumentsFor, fillForm, launch, missingForBrowser, openPage, submitAndWait } from './browser.mjs';
 import { decodePng, pixelsNear, pixelsNotWhite } from './png.mjs';
@@ -216,7 +217,30 @@ async function screens(context) {
   return pages;
 }
 
-const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens };
+// The same page from a static web server on the loopback address: no
+// request beyond the page itself there either.
+async function served(context) {
+  const server = createServer((request, response) => {
+    if (request.url !== '/enhsim.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const opened = await openPage(context, `http://127.0.0.1:${server.address().port}/enhsim.html`);
+    const values = SAME_AS_NATIVE[3];
+    await fillForm(opened.page, values);
+    assert.equal(await submitAndWait(opened.page), 'done');
+    assert.equal(await opened.page.textContent('#result-json'), native([...argumentsFor(values), '--json']).stdout);
+    return [opened];
+  } finally {
+    server.close();
+  }
+}
+
+const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served };
 
 const missing = GROUPS[group] ? await missingForBrowser(pagePath) : `no group ${group}`;
 if (missing) {
