@@ -199,6 +199,7 @@
 
   $('form').addEventListener('submit', async (event) => {
     event.preventDefault();
+    clearTimeout(typingTimer);  // this check covers every field
     const wasRunning = run !== null;
     if (!(await check())) {
       // A run already going goes on; the messages stand beside the fields.
