@@ -81,7 +81,7 @@ std::string gigabytes(std::size_t bytes) {
   return text;
 }
 
-std::string stars_text() { return "0부터 " + std::to_string(kTopStar) + "까지"; }
+std::string stars_text() { return "0부터 " + std::to_string(STAR_SLOTS) + "까지"; }
 
 std::string base_discount_text() { return std::to_string(kLastDiscountedStar) + "성까지의"; }
 

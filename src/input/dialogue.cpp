@@ -123,8 +123,8 @@ std::string event_prompt() {
 }
 
 std::string level_rejection() { return whole_number_rejection("렙제는", kMaxLevel); }
-std::string start_rejection() { return whole_number_rejection("시작 별은", kTopStar); }
-std::string target_rejection() { return whole_number_rejection("목표 별은", kTopStar); }
+std::string start_rejection() { return whole_number_rejection("시작 별은", STAR_SLOTS); }
+std::string target_rejection() { return whole_number_rejection("목표 별은", STAR_SLOTS); }
 std::string nojak_rejection() { return "노작값은 " + amount_range_text() + "로 입력하세요."; }
 
 std::string event_rejection() {
@@ -135,7 +135,7 @@ std::string event_rejection() {
 
 std::optional<int> parse_level(std::string_view token) { return parse_int_in(token, 0, kMaxLevel); }
 
-std::optional<int> parse_star(std::string_view token) { return parse_int_in(token, 0, kTopStar); }
+std::optional<int> parse_star(std::string_view token) { return parse_int_in(token, 0, STAR_SLOTS); }
 
 std::optional<int> parse_event(std::string_view token) { return parse_int_in(token, 0, kMaxEvent); }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf) {
-  assert(0 <= stari && stari < starf && starf <= kTopStar);
+  assert(0 <= stari && stari < starf && starf <= STAR_SLOTS);
   // Reachable transient states, by search from the start.
   std::array<bool, kStateCount> reachable{};
   bool any_destruction = false;

@@ -26,7 +26,7 @@ struct TransientChain {
   int absorbing_column() const { return size(); }
 };
 
-// Requires 0 <= stari < starf <= kTopStar. States are eliminated highest
+// Requires 0 <= stari < starf <= STAR_SLOTS. States are eliminated highest
 // star first (small fill-in), the destruction state before all others, the
 // start state last.
 TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf);

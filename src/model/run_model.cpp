@@ -5,8 +5,8 @@
 #include "model/events.h"
 
 RunModel build_run_model(const RunSettings& settings) {
-  assert(settings.stari >= 0 && settings.stari <= kTopStar);
-  assert(settings.starf >= 0 && settings.starf <= kTopStar);
+  assert(settings.stari >= 0 && settings.stari <= STAR_SLOTS);
+  assert(settings.starf >= 0 && settings.starf <= STAR_SLOTS);
   assert(settings.event >= 0 && settings.event <= kMaxEvent);
   RunModel model;
   model.settings = settings;

@@ -22,7 +22,7 @@ struct RunModel {
 };
 
 // Requires settings in their domains: 0 <= level <= kMaxLevel, stars in
-// 0..kTopStar, an event in 0..kMaxEvent and discounts it can take.
+// 0..STAR_SLOTS, an event in 0..kMaxEvent and discounts it can take.
 RunModel build_run_model(const RunSettings& settings);
 
 // The exact mean and spread of one trial's total cost, the replacement value

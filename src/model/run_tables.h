@@ -5,11 +5,6 @@
 #include "model/settings.h"
 #include "model/star_rules.h"
 
-// The highest level requirement whose cost arithmetic stays inside 32 bits
-// at every star. A star added to the rules that prices past it stops the
-// build below; the tests pin the bound exactly against the cost formula.
-inline constexpr int kMaxLevel = 416;
-
 // The power formula's divisor for a cost group (0 for the linear group).
 constexpr double power_divisor(CostGroup group) {
   return group == CostGroup::kPowerOver400   ? 400.0
@@ -60,10 +55,20 @@ constexpr bool prices_fit(int level) {
   return true;
 }
 
+// The highest level at which prices_fit holds; the cost formula grows with
+// the level, so it is the first level that does not fit, less one.
+constexpr int highest_fitting_level() {
+  int level = 0;
+  while (prices_fit(level + 1)) ++level;
+  return level;
+}
+
 }  // namespace cost_range_detail
 
-static_assert(cost_range_detail::prices_fit(kMaxLevel),
-              "kMaxLevel is past the 32-bit range of the cost formula at some star of kStarRules");
+// The highest level requirement whose cost arithmetic stays inside 32 bits
+// at every star, computed from the star rules when the program compiles; the
+// tests pin it exactly against the cost formula itself.
+inline constexpr int kMaxLevel = cost_range_detail::highest_fitting_level();
 
 // Per-star chances in percent and the cost of one attempt in currency units.
 struct RunTables {

@@ -56,10 +56,9 @@ inline constexpr StarRule kStarRules[] = {
     {1, 40, true, Failure::kDrop, CostGroup::kPowerOver200},   // 24
 };
 
-// The number of stars with rules: the length of psuc, pbrk and price.
+// The number of stars with rules: the length of psuc, pbrk and price. It is
+// also the highest start or target star, one above the last star with rules.
 inline constexpr int STAR_SLOTS = static_cast<int>(std::size(kStarRules));
-// The highest start or target star: one above the last star that has rules.
-inline constexpr int kTopStar = STAR_SLOTS;
 // Where a destroyed item's replacement starts.
 inline constexpr int kRestartStar = 12;
 // After this many drops in a row the next attempt succeeds without a draw.

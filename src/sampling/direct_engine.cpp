@@ -12,7 +12,7 @@ constexpr std::uint16_t offset_of(int row) {
 
 DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tables, int stari,
                            int starf) {
-  assert(stari >= 0 && starf <= kTopStar);
+  assert(stari >= 0 && starf <= STAR_SLOTS);
   const auto row_of = [starf](TrialState s) {
     return s.star >= starf ? kDone : offset_of(state_index(s));
   };

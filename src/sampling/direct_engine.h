@@ -12,7 +12,7 @@
 
 class DirectEngine {
  public:
-  // Requires 0 <= stari and starf <= kTopStar.
+  // Requires 0 <= stari and starf <= STAR_SLOTS.
   DirectEngine(const AttemptTransitions& table, const RunTables& tables, int stari, int starf);
 
   // Runs velt.size() trials, writing their records (in no particular order)

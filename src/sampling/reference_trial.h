@@ -11,11 +11,11 @@
 
 // One trial from settings.stari until the star is at least settings.starf.
 // Adds its attempts and destructions to tally and returns its record.
-// Requires 0 <= stari and starf <= kTopStar.
+// Requires 0 <= stari and starf <= STAR_SLOTS.
 template <class DrawSource>
 TrialRecord run_reference_trial(const RunSettings& settings, const RunTables& tables, Tally& tally,
                                 DrawSource&& draw) {
-  assert(settings.stari >= 0 && settings.starf <= kTopStar);
+  assert(settings.stari >= 0 && settings.starf <= STAR_SLOTS);
   const EventRule& event = event_rule(settings.event);
   TrialRecord record;
   TrialState state{settings.stari, 0};

@@ -6,15 +6,9 @@
 
 #include "figures/report.h"
 #include "model/settings.h"
+#include "support/sorted_records.h"
 
 namespace {
-
-std::vector<TrialRecord> sorted_records(std::vector<double> costs_eok) {
-  std::vector<TrialRecord> velt;
-  for (double c : costs_eok) velt.push_back({c * kEok, 0});
-  sort_costs(velt);
-  return velt;
-}
 
 std::vector<TrialRecord> spread() {
   std::vector<double> costs;

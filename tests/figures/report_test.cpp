@@ -142,7 +142,7 @@ TEST(Report, ExactBlockStaysFiniteAtTheLargestReplacementValue) {
   RunSettings settings;
   settings.level = kMaxLevel;
   settings.stari = 0;
-  settings.starf = kTopStar;
+  settings.starf = STAR_SLOTS;
   settings.stc = 0;
   settings.mvp = 0;
   settings.nojak = kMaxAmountEok;

@@ -17,9 +17,9 @@ struct IntCase {
 };
 
 TEST(ParseStar, AcceptsWholeNumbersFromZeroToTheTopStar) {
-  const std::string top = std::to_string(kTopStar);
-  const std::string past = std::to_string(kTopStar + 1);
-  const IntCase cases[] = {{"0", 0},    {top.c_str(), kTopStar},
+  const std::string top = std::to_string(STAR_SLOTS);
+  const std::string past = std::to_string(STAR_SLOTS + 1);
+  const IntCase cases[] = {{"0", 0},    {top.c_str(), STAR_SLOTS},
                            {"+12", 12}, {past.c_str(), {}},
                            {"-1", {}},  {"12.5", {}},
                            {"abc", {}}, {"12abc", {}},

@@ -8,17 +8,11 @@
 
 #include "model/events.h"
 #include "model/settings.h"
+#include "support/sorted_records.h"
 #include "support/xml_check.h"
 #include "text/text_format.h"
 
 namespace {
-
-std::vector<TrialRecord> sorted_records(std::vector<double> costs_eok) {
-  std::vector<TrialRecord> velt;
-  for (double c : costs_eok) velt.push_back({c * kEok, 0});
-  sort_costs(velt);
-  return velt;
-}
 
 ChartInput input_for(const std::vector<TrialRecord>& velt, int event = 0) {
   ChartInput input;

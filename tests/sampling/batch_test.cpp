@@ -97,7 +97,7 @@ namespace {
 // The deepest run of the rules at the most trials the program takes is
 // countable; a batch expected to pass the 64-bit counts is not.
 TEST(Batch, FitsOnlyWhereItsCountsDo) {
-  const RunModel deepest = model_for(150, 0, 0, kTopStar);
+  const RunModel deepest = model_for(150, 0, 0, STAR_SLOTS);
   EXPECT_TRUE(batch_fits(deepest, 100000000));
   const auto too_many =
       static_cast<std::size_t>(kMaxExpectedBatchAttempts / deepest.exact.total_attempts * 2);
