@@ -4,8 +4,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+EMXX := $(shell command -v em++)
+# Debian's emscripten runs its tools with whatever node is first on the PATH
+# and finds their modules (acorn) only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: all run test windows bench asan format clean chart
+.PHONY: all run test windows web web-screenshot bench asan format clean chart
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
@@ -19,8 +23,9 @@ run: all
 
 # Builds the program and every test, and the Windows program too where the
 # cross compiler is installed, for the end-to-end tests that run it under Wine
-# (skipped without it).
-test: $(if $(MINGW_CXX),windows)
+# (skipped without it), and the web page where emscripten is, for its
+# browser test (skipped without it).
+test: $(if $(MINGW_CXX),windows) $(if $(EMXX),web)
 	$(CONFIGURE) -DENHSIM_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -29,6 +34,15 @@ windows:
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
+
+# The web page: build-web/enhsim.html, one file with the engine inside.
+web:
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF $(CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+# The README's picture of the page, from a fixed seed.
+web-screenshot: web
+	node tests/web/screenshot.mjs build-web/enhsim.html docs/web-page.png
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DENHSIM_TESTS=OFF -DENHSIM_BENCH=ON
@@ -44,4 +58,4 @@ format:
 	clang-format -i $$(find src tests bench -name '*.h' -o -name '*.cpp')
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-windows
+	rm -rf $(BUILD) build-asan build-bench build-windows build-web

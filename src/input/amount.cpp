@@ -1,29 +1,20 @@
 #include "input/amount.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "model/settings.h"
+#include "text/number_conversion.h"
 
 static_assert(kMaxAmountEok == 1e12, "amount_range_text names the maximum as 1조");
 
 std::optional<double> parse_amount_eok(std::string_view token) {
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
   if (token.empty()) return std::nullopt;
-  double value = 0.0;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // from_chars does not tell a number too small for a double from one too
-    // large; strtod does: the first rounds to 0 (or a subnormal), the second
-    // to infinity.
-    value = std::strtod(std::string(token).c_str(), nullptr);
-  } else if (ec != std::errc{}) {
-    return std::nullopt;
-  }
+  // A number too small for a double reads as 0, one too large as infinity.
+  const std::optional<double> parsed = parse_double(token);
+  if (!parsed) return std::nullopt;
+  const double value = *parsed;
   if (!(value >= 0.0 && value <= kMaxAmountEok)) return std::nullopt;  // also NaN
   return value + 0.0;                                                  // turns -0 into 0
 }

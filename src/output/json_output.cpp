@@ -1,10 +1,10 @@
 #include "output/json_output.h"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
 
 #include "model/settings.h"
+#include "text/number_conversion.h"
 
 namespace {
 
@@ -12,10 +12,7 @@ namespace {
 // finite (amounts are bounded by kMaxAmountEok), so it is always a JSON number.
 std::string number(double value) {
   assert(std::isfinite(value));
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  assert(ec == std::errc{});
-  return std::string(buffer, end);
+  return shortest_text(value);
 }
 
 void field(std::string& out, const char* key, const std::string& value) {

@@ -1,0 +1,106 @@
+#include "web/web_entry.h"
+
+#include <cassert>
+#include <sstream>
+
+#include "console/exit_status.h"
+#include "input/command_line.h"
+#include "input/dialogue.h"
+#include "output/render.h"
+#include "platform/platform.h"
+#include "text/text_format.h"
+
+namespace {
+
+// argv as getopt wants it: the program's name first, then the arguments.
+class Argv {
+ public:
+  explicit Argv(const std::vector<std::string>& arguments) : strings_{"enhsim"} {
+    strings_.insert(strings_.end(), arguments.begin(), arguments.end());
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(strings_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+bool parse(const std::vector<std::string>& arguments, CommandLine& options, std::string& error) {
+  Argv argv(arguments);
+  return parse_command_line(argv.argc(), argv.argv(), options, error);
+}
+
+std::string trials_error(std::size_t trials) {
+  return "--trials 값이 너무 큽니다: '" + std::to_string(trials) + "' (브라우저에서는 " +
+         grouped(static_cast<double>(kWebMaxTrials), 0) +
+         "회까지 됩니다. 더 많이 돌리려면 콘솔 프로그램을 쓰세요)";
+}
+
+std::string check_parsed(const CommandLine& options, bool complete) {
+  if (options.trials > kWebMaxTrials) return trials_error(options.trials);
+  if (complete && !options.given.complete()) {
+    return "다섯 값(렙제, 시작 별, 목표 별, 노작값, 이벤트)을 모두 입력하세요.";
+  }
+  return {};
+}
+
+int status_for(RunFailure failure) {
+  return failure == RunFailure::kTooManyAttempts ? kExitUsage : kExitResources;
+}
+
+// The one-line console command of the run: its arguments, and the seed it
+// used when none was given. The arguments passed the checks, so none needs quoting.
+std::string console_command(const std::vector<std::string>& arguments, const CommandLine& options,
+                            std::uint64_t seed) {
+  std::string out = "enhsim";
+  for (const std::string& argument : arguments) out += ' ' + argument;
+  if (!options.seed) out += " --seed " + std::to_string(seed);
+  return out;
+}
+
+}  // namespace
+
+std::string check_web_arguments(const std::vector<std::string>& arguments, bool complete) {
+  CommandLine options;
+  std::string error;
+  if (!parse(arguments, options, error)) return error;
+  return check_parsed(options, complete);
+}
+
+WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer) {
+  WebRun run;
+  CommandLine options;
+  if (!parse(arguments, options, run.error)) {
+    run.status = kExitUsage;
+    return run;
+  }
+  if (run.error = check_parsed(options, true); !run.error.empty()) {
+    run.status = kExitUsage;
+    return run;
+  }
+  // The five values are all given: the dialogue asks nothing and only fills them in.
+  RunSettings settings = fixed_settings(options);
+  std::istringstream no_input;
+  std::ostringstream unused;
+  const bool filled = run_dialogue(no_input, unused, unused, options.given, settings);
+  assert(filled);
+  (void)filled;
+
+  options.figures.chart = true;  // the page always shows the chart
+  RunRequest request = make_request(options, settings, time_seed());
+  request.threads = 1;  // a page's worker has one thread; the figures do not depend on it
+  const RunOutcome outcome = run_simulation(request, observer);
+  if (outcome.failure != RunFailure::kNone) {
+    run.status = status_for(outcome.failure);
+    run.error = outcome.message;
+    return run;
+  }
+  run.json = render_json(outcome.result);
+  run.text = render_text(outcome.result, kDefaultTerminalColumns);
+  run.svg = render_svg(outcome.result);
+  run.command = console_command(arguments, options, outcome.result.seed);
+  return run;
+}

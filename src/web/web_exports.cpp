@@ -1,0 +1,82 @@
+// The functions the page's worker calls, and the two it is called back by
+// while a run goes on. Arguments travel as one string, one argument a line
+// (the page's fields hold no line breaks); the texts a call returns stay
+// valid until the next call.
+#include <emscripten/emscripten.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/dialogue.h"
+#include "web/web_entry.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, tell_batch_started, (double trials, double expected_seconds), {
+  if (Module["onBatchStarted"]) Module["onBatchStarted"](trials, expected_seconds);
+});
+EM_JS(void, tell_batch_ended, (), {
+  if (Module["onBatchEnded"]) Module["onBatchEnded"]();
+});
+// clang-format on
+
+// The worker cannot look at the count of trials while the run holds its only
+// thread, so the page hears when each batch starts, with the program's
+// estimate of its time, and when it ends.
+class PageObserver : public RunObserver {
+ public:
+  void batch_started(const std::atomic<std::size_t>&, std::size_t trials,
+                     double expected_seconds) override {
+    tell_batch_started(static_cast<double>(trials), expected_seconds);
+  }
+  void batch_ended() override { tell_batch_ended(); }
+};
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    out.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) return out;
+    text.remove_prefix(end + 1);
+  }
+}
+
+WebRun g_run;
+std::string g_check;
+
+}  // namespace
+
+extern "C" {
+
+// The Korean message for arguments the page cannot run, "" when it can;
+// complete also requires all five values.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_check(const char* arguments, int complete) {
+  g_check = check_web_arguments(split_lines(arguments), complete != 0);
+  return g_check.c_str();
+}
+
+// Runs the arguments; returns the console's exit status for them.
+EMSCRIPTEN_KEEPALIVE int enhsim_run(const char* arguments) {
+  PageObserver observer;
+  g_run = run_web(split_lines(arguments), &observer);
+  return g_run.status;
+}
+
+// The dialogue's question for the event, which names every event.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_event_prompt() {
+  static const std::string prompt = event_prompt();
+  return prompt.c_str();
+}
+
+// A text of the last run: 0 the JSON, 1 the report text, 2 the SVG, 3 the
+// error message, 4 the console command.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_result(int part) {
+  const std::string* const parts[] = {&g_run.json, &g_run.text, &g_run.svg, &g_run.error,
+                                      &g_run.command};
+  return part >= 0 && part < 5 ? parts[part]->c_str() : "";
+}
+}

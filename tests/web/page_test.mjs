@@ -1,0 +1,265 @@
+// The web page in the system Chromium, opened from a file: the same JSON,
+// text and chart as the native program for the same arguments; the
+// program's messages beside bad fields and no run; a page that answers and
+// cancels during a long run; a chart and tables on a desktop and a phone;
+// and not one request leaving the page.
+//
+//   node tests/web/page_test.mjs GROUP PAGE NATIVE_PROGRAM OUTPUT_DIR
+//
+// GROUP is one of: same-as-native, bad-input, long-run, screens, served. Without
+// Chromium, playwright-core or the page it reports itself skipped, unless
+// ENHSIM_REQUIRE_BROWSER_TESTS is set.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { argumentsFor, fillForm, launch, missingForBrowser, openPage, submitAndWait } from './browser.mjs';
+import { decodePng, pixelsNear, pixelsNotWhite } from './png.mjs';
+
+const [group, pagePath, nativeProgram, outputDir] = process.argv.slice(2);
+
+function native(args) {
+  const result = spawnSync(nativeProgram, args, { encoding: 'utf8' });
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
+// The message the console program gives for args, without its name and usage.
+function nativeMessage(args) {
+  const { status, stderr } = native(args);
+  assert.equal(status, 2, `the program takes ${args.join(' ')}`);
+  return stderr.split('\n')[0].replace(/^enhsim: /, '');
+}
+
+const FIVE = { level: '150', start: '12', target: '17', nojak: '2.5', event: '0' };
+
+// Shallow and deep targets, every event, the discounts, the decision figures.
+const SAME_AS_NATIVE = [
+  { ...FIVE, seed: '7' },
+  { level: '200', start: '0', target: '22', nojak: '30', event: '1', seed: '11', budget: '500', breakdown: true },
+  { level: '416', start: '0', target: '25', nojak: '1000', event: '2', seed: '3', trials: '3000' },
+  { level: '160', start: '15', target: '20', nojak: '10', event: '3', stc: '5', mvp: '10', pcbang: '4', seed: '99', compare: true },
+  { level: '100', start: '10', target: '10', nojak: '0', event: '0', seed: '5', budget: '0', breakdown: true },
+  // Event 1's discount with these is past 100%: its row of the comparison is empty.
+  { level: '250', start: '12', target: '23', nojak: '1e3', event: '0', mvp: '0', pcbang: '14', seed: '18446744073709551615', trials: '20000', compare: true, budget: '2500.75', breakdown: true },
+  { level: '0', start: '0', target: '12', nojak: '0.000001', event: '3', stc: '0', mvp: '100', seed: '0', trials: '1' },
+  { level: '140', start: '5', target: '16', nojak: '+4', event: '2', pcbang: '20', mvp: '0', seed: '12345', trials: '50000', budget: '3', compare: true },
+];
+
+async function sameAsNative(context) {
+  const opened = await openPage(context, pagePath);
+  const { page } = opened;
+  for (const values of SAME_AS_NATIVE) {
+    const args = argumentsFor(values);
+    await fillForm(page, values);
+    assert.equal(await submitAndWait(page), 'done', `${args.join(' ')}: ${await page.textContent('#status')}`);
+    const svgFile = join(outputDir, 'native.svg');
+    const json = native([...args, '--json']);
+    const text = native([...args, '--plot', svgFile]);
+    assert.equal(json.status, 0);
+    assert.equal(await page.textContent('#result-json'), json.stdout, `JSON of ${args.join(' ')}`);
+    assert.equal(await page.textContent('#report'), text.stdout, `text of ${args.join(' ')}`);
+    assert.equal(await page.$eval('#chart', (chart) => chart.querySelectorAll('svg path').length > 0), true);
+    const pageSvg = await page.evaluate(() => new XMLSerializer().serializeToString(document.querySelector('#chart svg')));
+    const nativeSvg = readFileSync(svgFile, 'utf8');
+    // The same drawing: the browser writes the parsed element back, so compare its paths and texts.
+    const paths = (svg) => [...svg.matchAll(/ d="([^"]*)"/g)].map((m) => m[1]);
+    const texts = (svg) => [...svg.matchAll(/>([^<>]+)</g)].map((m) => m[1].trim()).filter(Boolean);
+    assert.deepEqual(paths(pageSvg), paths(nativeSvg), `chart of ${args.join(' ')}`);
+    assert.deepEqual(texts(pageSvg), texts(nativeSvg), `chart texts of ${args.join(' ')}`);
+    assert.equal(await page.inputValue('#command'), ['enhsim', ...args].join(' '));
+  }
+
+  // Without a seed the page picks one from the clock; its command repeats the run.
+  await fillForm(page, { ...FIVE, trials: '2000', breakdown: true });
+  assert.equal(await submitAndWait(page), 'done');
+  const command = await page.inputValue('#command');
+  assert.match(command, /^enhsim --level 150 .* --breakdown --seed \d+$/);
+  const seed = command.match(/--seed (\d+)$/)[1];
+  assert.match(await page.textContent('#status'), new RegExp(`시드 ${seed}`));
+  assert.equal(await page.textContent('#result-json'), native([...command.split(' ').slice(1), '--json']).stdout);
+
+  // The saved files are the program's texts.
+  const [jsonDownload] = await Promise.all([page.waitForEvent('download'), page.click('#save-json')]);
+  assert.equal(readFileSync(await jsonDownload.path(), 'utf8'), await page.textContent('#result-json'));
+  assert.equal(jsonDownload.suggestedFilename(), `enhsim-${seed}.json`);
+  const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#save-svg')]);
+  const svgFile = join(outputDir, 'native.svg');
+  assert.equal(native([...command.split(' ').slice(1), '--plot', svgFile]).status, 0);
+  assert.equal(readFileSync(await svgDownload.path(), 'utf8'), readFileSync(svgFile, 'utf8'));
+  return [opened];
+}
+
+// Every field with a bad value gets the program's message beside it, and
+// nothing runs; one good field's message goes once it is fixed.
+const BAD_FIELDS = [
+  ['level', '500'], ['level', ''], ['start', '-1'], ['target', '26'], ['target', '1.5'],
+  ['nojak', 'abc'], ['nojak', '1e13'], ['event', '4'], ['stc', '100'], ['mvp', '101'],
+  ['pcbang', '21'], ['trials', '0'], ['seed', '-1'], ['seed', '18446744073709551616'],
+  ['budget', 'nan'], ['budget', '-3'],
+];
+
+async function badInput(context) {
+  const opened = await openPage(context, pagePath);
+  const { page } = opened;
+  // Counts the runs the page asks its workers for.
+  await page.evaluate(() => {
+    window.runsAsked = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      if (message && message.type === 'run') window.runsAsked += 1;
+      return post.call(this, message, ...rest);
+    };
+  });
+  for (const [name, value] of BAD_FIELDS) {
+    const values = { ...FIVE, [name]: value };
+    await fillForm(page, values);
+    assert.equal(await submitAndWait(page), 'invalid', `${name}=${value}`);
+    assert.equal(await page.textContent(`#${name}-message`), nativeMessage([`--${name}`, value]), `${name}=${value}`);
+    assert.equal(await page.getAttribute(`#${name}`, 'aria-invalid'), 'true');
+    const others = await page.$$eval('.message', (all, own) => all.filter((m) => m.id !== own && m.textContent).length, `${name}-message`);
+    assert.equal(others, 0, `only ${name} has a message`);
+  }
+
+  // The page's own bound on the trial count, in the program's words.
+  await fillForm(page, { ...FIVE, trials: '10000001' });
+  assert.equal(await submitAndWait(page), 'invalid');
+  assert.match(await page.textContent('#trials-message'), /^--trials 값이 너무 큽니다: '10000001' \(브라우저에서는 10,000,000회까지/);
+
+  // Fields fine alone but not together: the discounts, beside the first field named.
+  await fillForm(page, { ...FIVE, mvp: '100', pcbang: '1' });
+  assert.equal(await submitAndWait(page), 'invalid');
+  assert.equal(await page.textContent('#mvp-message'), nativeMessage(['--event', '0', '--mvp', '100', '--pcbang', '1']));
+
+  // A message goes as soon as the field is fixed, while typing.
+  await page.fill('[name=mvp]', '3');
+  await page.waitForFunction(() => document.querySelector('#mvp-message').textContent === '');
+  await page.fill('[name=level]', '999');
+  await page.waitForFunction(() => document.querySelector('#level-message').textContent !== '');
+  assert.equal(await page.evaluate(() => window.runsAsked), 0, 'no run while a field is bad');
+  assert.equal(await page.isHidden('#results'), true);
+  return [opened];
+}
+
+async function longRun(context) {
+  const opened = await openPage(context, pagePath);
+  const { page } = opened;
+  const long = { level: '416', start: '0', target: '25', nojak: '1', event: '0', seed: '1', trials: '10000000' };
+  await fillForm(page, long);
+  await page.click('button[type=submit]');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await page.waitForFunction(() => !document.querySelector('#progress').hidden &&
+    /계산 중/.test(document.querySelector('#status').textContent));
+
+  // The page answers meanwhile: a click toggles a box, a typed value is checked.
+  const before = Date.now();
+  await page.click('[name=compare]');
+  assert.equal(await page.isChecked('[name=compare]'), true);
+  await page.click('[name=compare]');
+  await page.fill('[name=stc]', '200');
+  await page.waitForFunction(() => document.querySelector('#stc-message').textContent !== '');
+  assert.ok(Date.now() - before < 5000, `the page took ${Date.now() - before} ms to answer during the run`);
+  await page.fill('[name=stc]', '');
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+
+  await page.click('#cancel');
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'cancelled');
+  assert.equal(await page.textContent('#status'), '계산을 취소했습니다.');
+  assert.equal(await page.isHidden('#cancel'), true);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'cancelled', 'nothing came of the cancelled run');
+
+  // A new run during a run replaces it, and says so; its results are the new run's.
+  await fillForm(page, long);
+  await page.click('button[type=submit]');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  const short = { ...FIVE, seed: '42', trials: '5000' };
+  await fillForm(page, short);
+  await page.click('button[type=submit]');
+  await page.waitForFunction(() => /진행 중이던 계산을 멈추고/.test(document.querySelector('#status').textContent) ||
+    document.body.dataset.state === 'done');
+  await page.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 60000 });
+  assert.equal(await page.textContent('#result-json'), native([...argumentsFor(short), '--json']).stdout);
+  return [opened];
+}
+
+async function screens(context) {
+  const shots = [];
+  const pages = [];
+  for (const [name, viewport] of [['desktop', { width: 1280, height: 900 }], ['phone', { width: 390, height: 844 }]]) {
+    const opened = await openPage(context, pagePath, viewport);
+    const { page } = opened;
+    await fillForm(page, { ...FIVE, target: '22', seed: '2026', budget: '100', breakdown: true, compare: true });
+    assert.equal(await submitAndWait(page), 'done');
+    const widths = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth, view: document.documentElement.clientWidth,
+      report: document.querySelector('#report').scrollWidth, reportBox: document.querySelector('#report').clientWidth,
+      chart: document.querySelector('#chart').getBoundingClientRect().width,
+    }));
+    assert.ok(widths.page <= widths.view, `${name}: the page scrolls sideways (${widths.page} > ${widths.view})`);
+    assert.ok(widths.chart > 0 && widths.chart <= widths.view, `${name}: the chart's box is ${widths.chart} px wide`);
+    if (name === 'phone') assert.ok(widths.report > widths.reportBox, 'the tables scroll inside their box on a phone');
+    const file = join(outputDir, `page-${name}.png`);
+    const picture = decodePng(await page.screenshot({ path: file, fullPage: true }));
+    assert.ok(pixelsNotWhite(picture) > picture.width * picture.height / 50, `${name}: the screenshot is nearly blank`);
+    // The chart shows: its main curve in the picture, and in the page every
+    // event's curve of the comparison and the budget's line.
+    assert.ok(pixelsNear(picture, '#1f5fbf') > 1000, `${name}: no main curve in the screenshot`);
+    for (const selector of ['path[stroke="#1f5fbf"]', 'path[stroke="#c0392b"]', 'path[stroke="#1e8449"]',
+      'path[stroke="#7d3c98"]', 'line[stroke="#e67e00"]']) {
+      assert.equal(await page.locator(`#chart svg ${selector}`).count(), 1, `${name}: no ${selector} in the chart`);
+    }
+    shots.push(file);
+    await page.close();
+    pages.push(opened);
+  }
+  console.log(`screenshots: ${shots.join(', ')}`);
+  return pages;
+}
+
+// The same page from a static web server on the loopback address: no
+// request beyond the page itself there either.
+async function served(context) {
+  const server = createServer((request, response) => {
+    if (request.url !== '/enhsim.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const opened = await openPage(context, `http://127.0.0.1:${server.address().port}/enhsim.html`);
+    const values = SAME_AS_NATIVE[3];
+    await fillForm(opened.page, values);
+    assert.equal(await submitAndWait(opened.page), 'done');
+    assert.equal(await opened.page.textContent('#result-json'), native([...argumentsFor(values), '--json']).stdout);
+    return [opened];
+  } finally {
+    server.close();
+  }
+}
+
+const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served };
+
+const missing = GROUPS[group] ? await missingForBrowser(pagePath) : `no group ${group}`;
+if (missing) {
+  if (process.env.ENHSIM_REQUIRE_BROWSER_TESTS && GROUPS[group]) {
+    console.error(`failed: ${missing}`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${missing}`);
+  process.exit(0);
+}
+mkdirSync(outputDir, { recursive: true });
+const browser = await launch();
+try {
+  for (const { requests, problems, url } of await GROUPS[group](browser.context)) {
+    const leaving = requests.filter((r) => r !== url && !r.startsWith('blob:'));
+    assert.deepEqual(leaving, [], 'requests that left the page');
+    assert.deepEqual(problems, [], 'errors on the page');
+  }
+  console.log(`passed: ${group}`);
+} finally {
+  await browser.close();
+}
