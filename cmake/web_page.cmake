@@ -4,9 +4,6 @@
 # The run catches std::bad_alloc to report a lack of memory; WebAssembly's own
 # exceptions keep the engine's loops as fast as without them.
 target_compile_options(enhsim_core PUBLIC -fwasm-exceptions)
-# kMaxLevel is computed from the star rules at compile time, in more steps
-# than clang allows a constant expression by default (GCC's limits are wider).
-target_compile_options(enhsim_core PUBLIC -fconstexpr-steps=16777216)
 
 add_executable(enhsim_engine src/web/web_entry.cpp src/web/web_exports.cpp)
 target_link_libraries(enhsim_engine PRIVATE enhsim_core)

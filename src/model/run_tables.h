@@ -2,6 +2,8 @@
 // attempt from the level requirement, and the event's changes to both.
 #pragma once
 
+#include <array>
+
 #include "model/settings.h"
 #include "model/star_rules.h"
 
@@ -40,17 +42,27 @@ constexpr double exp(double x) {
   return sum;
 }
 
-// Whether every intermediate value of the cost formula fits a 32-bit int at
-// this level, with a margin of one in a million.
-constexpr bool prices_fit(int level) {
-  const double cube = static_cast<double>(level) * level * level;
-  if (cube >= 2147483648.0) return false;
+// What the cube of the level is multiplied by at each star before the
+// cost formula truncates: (s + 1) for the linear group, (s + 1)^2.7 over the
+// divisor for the power groups. Computed once, so that searching the levels
+// stays cheap for the compiler.
+constexpr std::array<double, STAR_SLOTS> cube_factors() {
+  std::array<double, STAR_SLOTS> factors{};
   for (int s = 0; s < STAR_SLOTS; ++s) {
     const CostGroup group = kStarRules[s].cost;
-    const double t = group == CostGroup::kLinear
-                         ? cube * (s + 1)
-                         : exp(2.7 * ln(s + 1.0)) * cube / power_divisor(group);
-    if (t >= 2147483648.0 * (1.0 - 1e-6)) return false;
+    factors[s] = group == CostGroup::kLinear ? s + 1.0
+                                             : exp(2.7 * ln(s + 1.0)) / power_divisor(group);
+  }
+  return factors;
+}
+
+// Whether every intermediate value of the cost formula fits a 32-bit int at
+// this level, with a margin of one in a million.
+constexpr bool prices_fit(int level, const std::array<double, STAR_SLOTS>& factors) {
+  const double cube = static_cast<double>(level) * level * level;
+  if (cube >= 2147483648.0) return false;
+  for (double factor : factors) {
+    if (cube * factor >= 2147483648.0 * (1.0 - 1e-6)) return false;
   }
   return true;
 }
@@ -58,8 +70,9 @@ constexpr bool prices_fit(int level) {
 // The highest level at which prices_fit holds; the cost formula grows with
 // the level, so it is the first level that does not fit, less one.
 constexpr int highest_fitting_level() {
+  const std::array<double, STAR_SLOTS> factors = cube_factors();
   int level = 0;
-  while (prices_fit(level + 1)) ++level;
+  while (prices_fit(level + 1, factors)) ++level;
   return level;
 }
 
