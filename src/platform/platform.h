@@ -10,10 +10,12 @@
 void console_init();
 
 // Waits for one new key press on the terminal itself, not on standard input,
-// so input already typed does not count. Returns at once where there is no
-// terminal to read from. The terminal's modes are put back when a signal
-// ends the program during the wait, and while a job-control stop (Ctrl-Z)
-// holds it; they are taken again when it continues.
+// so input already typed does not count. Returns at once unless standard
+// input and standard output are both terminals and the program runs in the
+// terminal's foreground: a redirected or background run never waits and
+// never changes the terminal's modes. The terminal's modes are put back
+// when a signal ends the program during the wait, and while a job-control
+// stop (Ctrl-Z) holds it; they are taken again when it continues.
 void wait_for_key();
 
 // Whether standard error is an interactive terminal (for progress lines).

@@ -173,8 +173,13 @@ void give_terminal_back(int action) {
 void console_init() {}
 
 void wait_for_key() {
-  // TCSAFLUSH drops keys typed before the report appeared: only a new press counts.
-  if (!take_terminal(ICANON | ECHO, true, TCSAFLUSH, false)) return;
+  // A run whose input or report is redirected (a script, `> file`) is not
+  // watched by anyone who could press a key; it ends by itself.
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
+  // TCSAFLUSH drops keys typed before the report appeared: only a new press
+  // counts. In the background the wait is skipped: changing the terminal's
+  // modes there, or reading a key, would stop the program until brought back.
+  if (!take_terminal(ICANON | ECHO, true, TCSAFLUSH, true)) return;
   char key = 0;
   while (read(g_tty, &key, 1) < 0 && errno == EINTR) {
   }

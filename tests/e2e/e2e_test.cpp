@@ -645,6 +645,45 @@ class EndToEndAtATerminal : public testing::Test {
     close(job_pipe[0]);
   }
 
+  // Runs the program in a background process group of the terminal's
+  // session, as `enhsim &` under a job-control shell: the session leader (the
+  // "shell") keeps the foreground. Its standard input is a second
+  // pseudo-terminal, which `answers_` writes to, so that reading its answers
+  // does not stop it; its output goes to the session's terminal.
+  void start_in_background(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    int input_slave = -1;
+    ASSERT_EQ(openpty(&answers_, &input_slave, nullptr, nullptr, nullptr), 0);
+    int job_pipe[2];
+    ASSERT_EQ(pipe(job_pipe), 0);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      close(job_pipe[0]);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        dup2(input_slave, STDIN_FILENO);
+        close(input_slave);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(input_slave);
+    close(job_pipe[1]);
+    ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
+    close(job_pipe[0]);
+  }
+
   // The terminal's modes as the program left or set them.
   termios terminal_modes() {
     if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -689,12 +728,14 @@ class EndToEndAtATerminal : public testing::Test {
       waitpid(pid_, &status_, 0);
     }
     if (master_ >= 0) close(master_);
+    if (answers_ >= 0) close(answers_);
   }
 
   pid_t pid_ = -1;
   pid_t job_ = -1;  // the program, when it runs as a job under pid_
   int master_ = -1;
   int slave_ = -1;
+  int answers_ = -1;  // the standard input of a background run
   int status_ = 0;
   std::string seen_;
 };
@@ -819,6 +860,59 @@ TEST_F(EndToEndAtATerminal, CtrlZAtTheKeyWaitGivesTheTerminalBackUntilContinued)
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
   modes = terminal_modes();
   EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
+}
+
+// Only a run whose input and report are both at the terminal waits: with
+// either redirected, nobody sits at the terminal to read the report.
+TEST_F(EndToEndAtATerminal, ARedirectedRunEndsWithoutAKey) {
+  const std::filesystem::path report =
+      std::filesystem::temp_directory_path() / ("enhsim-redirected-" + std::to_string(getpid()));
+  const struct {
+    const char* name;
+    const char* script;  // $0 is the program, $1 the report file
+    bool typed;          // the answers are typed at the terminal
+  } cases[] = {
+      {"piped input, report to a file", "printf '150 17 12 2.5 0\\n' | \"$0\" --seed 1 > \"$1\"",
+       false},
+      {"typed input, report to a file", "\"$0\" --seed 1 > \"$1\"", true},
+      {"piped input, report at the terminal", "printf '150 17 12 2.5 0\\n' | \"$0\" --seed 1",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(report);
+    seen_.clear();
+    start_command({"/bin/sh", "-c", c.script, ENHSIM_BINARY, report.string()}, {}, 80);
+    if (c.typed) {
+      ASSERT_EQ(write(master_, "150 17 12 2.5 0\n", 16), 16);
+    }
+    ASSERT_TRUE(exited_within(10000)) << "waited for a key";
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
+    read_until(master_, seen_, "\x01", 300);  // what reached the terminal
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE((text + seen_).find("14->15 시도횟수:0.00"), std::string::npos) << text << seen_;
+    close(master_);
+    master_ = -1;
+  }
+  std::filesystem::remove(report);
+}
+
+// Changing the terminal's modes from the background would stop the program
+// (SIGTTOU) until brought to the foreground; the key wait is skipped there.
+TEST_F(EndToEndAtATerminal, ABackgroundRunEndsWithoutStopping) {
+  start_in_background();
+  ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+  ASSERT_EQ(write(answers_, "150 17 12 2.5 0\n", 16), 16);
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
+  bool done = false;
+  for (int k = 0; k < 100 && !done; ++k) {
+    ASSERT_NE(process_state(job_), 'T') << "stopped in the background";
+    done = exited_within(50);
+  }
+  ASSERT_TRUE(done) << "still running";
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
 }
 
 TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
