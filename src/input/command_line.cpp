@@ -267,6 +267,15 @@ const OptionSpec kOptionTable[] = {
          error = "--plot 값이 올바르지 않습니다: 그림을 쓸 파일 이름이 비어 있습니다";
          return false;
        }
+       // "--plot --json" took the next option for the name, and "-" reads
+       // as standard output, which the chart is never written to.
+       const std::string_view name = value;
+       if (name == "-" || name.substr(0, 2) == "--") {
+         error = "--plot 값이 올바르지 않습니다: '" + escaped_controls(name) +
+                 "'. 그림을 쓸 파일 이름이 와야 합니다 (그런 이름의 파일이면 ./" +
+                 escaped_controls(name) + "처럼 쓰세요)";
+         return false;
+       }
        o.plot = value;
        return o.figures.chart = true;
      },
