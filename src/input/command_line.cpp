@@ -258,8 +258,8 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 위의 결과는 "
-              "고른 이벤트";
+              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 표 위의 "
+              "결과는\n고른 이벤트 하나의 것입니다";
      }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {

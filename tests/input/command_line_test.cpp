@@ -215,6 +215,9 @@ TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
   }
   EXPECT_NE(help.find("5, 10, 15성에서 강화가 반드시 성공"), std::string::npos);
   EXPECT_NE(help.find("10성까지는 성공하면 별이 두 개 오름"), std::string::npos);
+  EXPECT_NE(help.find("표 위의 결과는\n                 고른 이벤트 하나의 것입니다\n"),
+            std::string::npos)
+      << "the --compare entry ends as a sentence";
 }
 
 }  // namespace
