@@ -1,6 +1,8 @@
 // enhsim: estimates by Monte Carlo what it costs to enhance one item from a
 // start star to a target star. The console's face over run_simulation:
 // parse, ask, run, write, wait for a key, exit.
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -35,6 +37,24 @@ class ConsoleProgress : public RunObserver {
   std::optional<ProgressLine> line_;
 };
 
+std::string read_failure_message(int error) {
+  std::string reason;
+  switch (error) {
+    case EISDIR:
+      reason = "입력이 폴더입니다";
+      break;
+    case EBADF:
+      reason = "입력이 닫혀 있습니다";
+      break;
+    case EIO:
+      reason = "입출력 오류가 났습니다";
+      break;
+    default:
+      reason = "읽기 오류가 났습니다(오류 번호 " + std::to_string(error) + ")";
+  }
+  return "입력을 읽지 못해 다섯 값을 모두 읽지 못했습니다: " + reason + ".";
+}
+
 int exit_status_for(RunFailure failure) {
   switch (failure) {
     case RunFailure::kNone:
@@ -67,8 +87,12 @@ int main(int argc, char** argv) {
   RunSettings settings = fixed_settings(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
+    // std::cin reads through stdio, whose error flag tells a failed read
+    // from the end of the input.
+    const int read_error = std::ferror(stdin) ? errno : 0;
     if (prompt_line_left_open()) std::cout << '\n' << std::flush;
-    write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
+    write_error(std::cerr, read_error != 0 ? read_failure_message(read_error)
+                                           : "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
     return kExitInputEnded;
   }
   if (error = check_discounts(settings.event, settings.mvp, settings.pcbang); !error.empty()) {
@@ -85,7 +109,8 @@ int main(int argc, char** argv) {
   }
 
   const int columns = terminal_columns();
-  std::cout << render(outcome.result, options.format, columns > 0 ? columns : kDefaultTerminalColumns);
+  std::cout << render(outcome.result, options.format,
+                      columns > 0 ? columns : kDefaultTerminalColumns);
   if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;
   if (options.plot) {
     if (error = write_file_replacing(*options.plot, render_svg(outcome.result)); !error.empty()) {

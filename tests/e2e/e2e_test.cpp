@@ -206,6 +206,25 @@ TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   }
 }
 
+// Input that cannot be read is not taken for input that ended.
+TEST(EndToEndNative, AnInputThatCannotBeReadIsReportedAsSuch) {
+  const struct {
+    const char* script;
+    const char* reason;
+  } cases[] = {
+      {"exec \"$0\" < /", "입력이 폴더입니다"},
+      {"exec \"$0\" <&-", "입력이 닫혀 있습니다"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_process({"/bin/sh", "-c", c.script, ENHSIM_BINARY}, "");
+    EXPECT_EQ(r.exit_status, 1) << c.script;
+    EXPECT_EQ(r.out, "렙제 : ") << c.script;
+    EXPECT_EQ(r.err, std::string("enhsim: 입력을 읽지 못해 다섯 값을 모두 읽지 못했습니다: ") +
+                         c.reason + ".\n")
+        << c.script;
+  }
+}
+
 TEST_P(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
   const ProcessResult one = run_enhsim("150 12 20 2.5 0\n", {"--seed", "77", "--threads=1"});
   const ProcessResult two = run_enhsim("150 12 20 2.5 0\n", {"--threads", "2", "--seed=77"});
