@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,19 +23,48 @@ namespace {
 
 constexpr double kProgressAfterSeconds = 1.0;
 
-// A progress line on a terminal for every batch that will take a while.
+// One progress line on a terminal for a run that will take a while, over
+// all its batches: the share of the run's expected time that is done.
 class ConsoleProgress : public RunObserver {
  public:
-  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
-                     double expected_seconds) override {
+  void run_started(double expected_seconds) override {
+    total_seconds_ = expected_seconds;
     if (expected_seconds > kProgressAfterSeconds && stderr_is_terminal()) {
-      line_.emplace(trials_done, trials);
+      line_.emplace([this] { return share_done(); });
     }
   }
-  void batch_ended() override { line_.reset(); }
+  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                     double expected_seconds) override {
+    std::lock_guard lock(mutex_);
+    batch_done_ = &trials_done;
+    batch_trials_ = trials;
+    batch_seconds_ = expected_seconds;
+  }
+  void batch_ended() override {
+    std::lock_guard lock(mutex_);
+    finished_seconds_ += batch_seconds_;
+    batch_done_ = nullptr;
+  }
+  void run_ended() override { line_.reset(); }
 
  private:
-  std::optional<ProgressLine> line_;
+  double share_done() {
+    std::lock_guard lock(mutex_);
+    double seconds = finished_seconds_;
+    if (batch_done_ != nullptr && batch_trials_ > 0) {
+      seconds += batch_seconds_ * static_cast<double>(batch_done_->load()) /
+                 static_cast<double>(batch_trials_);
+    }
+    return total_seconds_ > 0 ? seconds / total_seconds_ : 0.0;
+  }
+
+  std::mutex mutex_;
+  double total_seconds_ = 0;
+  double finished_seconds_ = 0;  // of the batches that have ended
+  const std::atomic<std::size_t>* batch_done_ = nullptr;
+  std::size_t batch_trials_ = 0;
+  double batch_seconds_ = 0;
+  std::optional<ProgressLine> line_;  // last: drawn from its thread until reset
 };
 
 std::string read_failure_message(int error) {

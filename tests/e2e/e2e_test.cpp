@@ -603,9 +603,12 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
 // The native program on a pseudo-terminal of its own, as at a console.
 class EndToEndAtATerminal : public testing::Test {
  protected:
-  void start(std::vector<std::string> args = {}, unsigned short columns = 0) {
+  // A terminal that takes escape sequences unless `term` says otherwise,
+  // whatever the tests' own environment has.
+  void start(std::vector<std::string> args = {}, unsigned short columns = 0,
+             const char* term = "TERM=xterm") {
     args.insert(args.begin(), ENHSIM_BINARY);
-    start_command(args, {}, columns);
+    start_command(args, {term}, columns);
   }
 
   // Runs `command` as the session leader of a new pseudo-terminal, `columns`
@@ -1015,6 +1018,21 @@ TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
   // The report starts on the line the progress line was erased from.
   EXPECT_NE(seen_.find("\r\x1b[K\r\n평균값: "), std::string::npos) << seen_;
   EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+}
+
+// A terminal that cannot take escape sequences gets none: the line is drawn
+// over with carriage returns and spaces.
+TEST_F(EndToEndAtATerminal, ADumbTerminalGetsNoEscapeSequences) {
+  start(kLongBatch, 60, "TERM=dumb");
+  ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  read_until(master_, seen_, "\x01", 300);
+  EXPECT_EQ(seen_.find('\x1b'), std::string::npos) << seen_;
+  // The erase before the report: spaces over the line, short of the last column.
+  EXPECT_NE(seen_.find("\r" + std::string(20, ' ')), std::string::npos) << seen_;
+  EXPECT_NE(seen_.find(" \r\r\n평균값: "), std::string::npos) << seen_;
 }
 
 // Ctrl-C at a prompt and at the key wait ends the Windows program under Wine
