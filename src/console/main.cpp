@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/exit_status.h"
 #include "console/progress.h"
@@ -102,9 +103,13 @@ int exit_status_for(RunFailure failure) {
 
 int main(int argc, char** argv) {
   console_init();
+  std::vector<std::string> arguments = program_arguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
+  utf8_argv.push_back(nullptr);
   CommandLine options;
   std::string error;
-  if (!parse_command_line(argc, argv, options, error)) {
+  if (!parse_command_line(static_cast<int>(arguments.size()), utf8_argv.data(), options, error)) {
     write_error(std::cerr, error);
     std::cerr << usage_line(error_terminal_columns()) << '\n';
     return kExitUsage;

@@ -5,6 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The program's arguments as UTF-8, argv[0] first. On Windows they are taken
+// from the wide command line, so that any name reaches the program whatever
+// the code page; elsewhere they are argv as given.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Prepares the console for UTF-8 input and output; restored at exit. An
 // interrupt (Ctrl-C) ends the program with a failing status.

@@ -178,6 +178,10 @@ void give_terminal_back(int action) {
 
 }  // namespace
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 // A file-size limit (ulimit -f) makes the write that passes it fail with
 // EFBIG, reported as a write error, instead of ending the program with a
 // partly written file.

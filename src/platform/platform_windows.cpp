@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,18 +15,28 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
 
-// UTF-8 to UTF-16, for the wide API.
+// UTF-8 to UTF-16 and back, for the wide API.
 std::wstring wide(const std::string& text) {
   if (text.empty()) return {};
   const int length =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+std::string narrow(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  out.pop_back();
   return out;
 }
 
@@ -168,6 +180,18 @@ void send_bytes_unchanged(std::FILE* stream, DWORD which) {
 }
 
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  // argv holds the arguments in the ANSI code page, where a name outside it
+  // is already lost ("??.svg").
+  int count = 0;
+  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide_argv == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int k = 0; k < count; ++k) arguments.push_back(narrow(wide_argv[k]));
+  LocalFree(wide_argv);
+  return arguments;
+}
 
 void console_init() {
   g_saved_input_cp = GetConsoleCP();

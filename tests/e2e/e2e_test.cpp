@@ -477,6 +477,71 @@ TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
   std::filesystem::remove(path);
 }
 
+// Names outside any one code page, in a folder of such a name, as under a
+// Korean user's folder on Windows; a folder given as the file is named as one.
+TEST_P(EndToEnd, AKoreanNameInAKoreanFolderIsWritten) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() /
+                          ("enhsim-한글-" + GetParam().name + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "그림 폴더");
+  const fs::path chart = folder / "그림 폴더" / "차트.svg";
+  ProcessResult r =
+      run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", chart.string()}));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::ifstream in(chart);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "그림 폴더"), {}), 1)
+      << "no temporary file is left beside it";
+
+  r = run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", folder.string()}));
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.err, "enhsim: 파일 '" + folder.string() +
+                       "'을(를) 쓸 수 없습니다: 같은 이름의 폴더가 있습니다\n");
+  fs::remove_all(folder);
+}
+
+// Runs writing one file at the same time: on Windows the rename meets
+// another run's for a moment, and is tried again.
+TEST_P(EndToEnd, ConcurrentRunsToOneFileAllWriteIt) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() /
+                          ("enhsim-concurrent-" + GetParam().name + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string chart = (folder / "chart.svg").string();
+  std::vector<ProcessResult> results(6);
+  std::vector<std::thread> runs;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    runs.emplace_back([&, k] {
+      results[k] = run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", chart}));
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const ProcessResult& r : results) EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "only the chart is left";
+  fs::remove_all(folder);
+}
+
+// NUL is where Windows discards what is written, in every folder.
+TEST(EndToEndWindows, NulTakesTheChartAndLeavesNoFile) {
+  const Program windows = windows_program();
+  if (!windows.unavailable.empty()) {
+    if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
+    GTEST_SKIP() << windows.unavailable;
+  }
+  std::vector<std::string> command = windows.command;
+  for (const std::string& a : one_line_with({"--seed=2", "--trials=2000", "--plot", "NUL"})) {
+    command.push_back(a);
+  }
+  const ProcessResult r = run_process(command, "", windows.env);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists("NUL"));
+}
+
 TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
   const struct {
     const char* name;
