@@ -60,15 +60,21 @@ std::string failure(const std::string& path, const std::string& reason) {
 }
 
 // Writes a temporary beside target and renames it over target; like is the
-// file whose mode and owner it takes (empty for a new file).
+// file whose mode and owner it takes (empty for a new file). A temporary
+// that could not be removed after a failure is named in left_behind.
 int write_through_temporary(FileSystem& files, const std::string& target,
-                            const std::string& content, const std::string& like) {
+                            const std::string& content, const std::string& like,
+                            std::string& left_behind) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name_for(target);
     int error = files.write_new(temporary, content, like);
     if (error == EEXIST) continue;  // someone else's file: another name
     if (error == 0) error = files.replace(temporary, target);
-    if (error != 0) files.remove(temporary);  // partly written, or not put in place
+    // Partly written, or not put in place: it goes, or the user is told.
+    if (error != 0) {
+      const int removal = files.remove(temporary);
+      if (removal != 0 && removal != ENOENT) left_behind = temporary;
+    }
     return error;
   }
   return EEXIST;
@@ -119,6 +125,7 @@ std::string write_file_replacing(FileSystem& files, const std::string& path,
   // "name/" that is no folder: the name itself asks for one.
   if (is_separator(path.back())) return failure(path, "이름이 폴더를 뜻하는 '/'로 끝납니다");
   if (error != 0) return failure(path, reason_for(error));
+  std::string left_behind;
   switch (facts.kind) {
     case FileFacts::Kind::kOther:
       // Renaming over a device or a FIFO would put a plain file in its place.
@@ -128,15 +135,21 @@ std::string write_file_replacing(FileSystem& files, const std::string& path,
       if (facts.write_error != 0) return failure(path, reason_for(facts.write_error));
       // A new file under the name would split it from its other links; a
       // folder that takes no new name still lets the file itself be written.
-      error = facts.other_links || !facts.folder_takes_new_name
-                  ? files.write_in_place(facts.target, content)
-                  : write_through_temporary(files, facts.target, content, facts.target);
+      error =
+          facts.other_links || !facts.folder_takes_new_name
+              ? files.write_in_place(facts.target, content)
+              : write_through_temporary(files, facts.target, content, facts.target, left_behind);
       break;
     case FileFacts::Kind::kMissing:
-      error = write_through_temporary(files, facts.target, content, "");
+      error = write_through_temporary(files, facts.target, content, "", left_behind);
       break;
     case FileFacts::Kind::kFolder:
       break;
   }
-  return error == 0 ? std::string() : failure(path, reason_for(error));
+  if (error == 0) return {};
+  std::string message = failure(path, reason_for(error));
+  if (!left_behind.empty()) {
+    message += " (임시 파일 '" + escaped_controls(left_behind) + "'을(를) 지우지 못했습니다)";
+  }
+  return message;
 }

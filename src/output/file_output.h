@@ -33,7 +33,8 @@ std::string temporary_name_for(const std::string& path);
 // other hard links, or one in a folder that takes no new name is written in
 // place. A file the user may not write is refused before anything is written.
 // Returns an empty string on success; otherwise a Korean message naming the
-// file and the reason, and no temporary file is left.
+// file and the reason, and no temporary file is left (one that cannot be
+// removed is named in the message).
 std::string write_file_replacing(FileSystem& files, const std::string& path,
                                  const std::string& content);
 inline std::string write_file_replacing(const std::string& path, const std::string& content) {

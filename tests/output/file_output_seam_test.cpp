@@ -14,7 +14,7 @@ namespace {
 // full disk does. Every operation is logged as "op name".
 class FakeFiles : public FileSystem {
  public:
-  enum class Fail { kNothing, kWrite, kReplace, kRemove, kFirstNamesTaken };
+  enum class Fail { kNothing, kWrite, kReplace, kRemove, kWriteAndRemove, kFirstNamesTaken };
   explicit FakeFiles(Fail fail) : fail_(fail) {}
 
   int inspect(const std::string& path, FileFacts& result) override {
@@ -50,7 +50,7 @@ class FakeFiles : public FileSystem {
   int remove(const std::string& path) override {
     log.push_back("remove");
     ++removals;
-    if (fail_ == Fail::kRemove) return EACCES;
+    if (fail_ == Fail::kRemove || fail_ == Fail::kWriteAndRemove) return EACCES;
     return files.erase(path) == 1 ? 0 : ENOENT;
   }
 
@@ -63,7 +63,7 @@ class FakeFiles : public FileSystem {
 
  private:
   int store(const std::string& path, const std::string& content) {
-    if (fail_ == Fail::kWrite) {
+    if (fail_ == Fail::kWrite || fail_ == Fail::kWriteAndRemove) {
       files[path] = content.substr(0, content.size() / 2);
       return ENOSPC;
     }
@@ -237,6 +237,16 @@ TEST(FileOutputSeam, WhatStandsUnderTheNameDecidesHowItIsWritten) {
     EXPECT_EQ(operations, c.operations) << c.name;
     EXPECT_EQ(files.log.front(), "inspect dir/c.svg") << c.name;
   }
+}
+
+TEST(FileOutputSeam, ATemporaryThatCannotBeRemovedIsNamed) {
+  FakeFiles files(FakeFiles::Fail::kWriteAndRemove);
+  const std::string message = write_file_replacing(files, "dir/c.svg", "chart");
+  ASSERT_EQ(files.files.size(), 1u);
+  const std::string temporary = files.files.begin()->first;
+  EXPECT_EQ(message,
+            "파일 'dir/c.svg'을(를) 쓸 수 없습니다: 디스크 공간이 부족합니다 (임시 파일 '" +
+                temporary + "'을(를) 지우지 못했습니다)");
 }
 
 TEST(FileOutputSeam, ATakenTemporaryNameIsNeverOverwritten) {
