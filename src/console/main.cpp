@@ -1,9 +1,13 @@
 // enhsim: estimates by Monte Carlo what it costs to enhance one item from a
 // start star to a target star. The console's face over run_simulation:
 // parse, ask, run, write, wait for a key, exit.
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/exit_status.h"
 #include "console/progress.h"
@@ -20,20 +24,67 @@ namespace {
 
 constexpr double kProgressAfterSeconds = 1.0;
 
-// A progress line on a terminal for every batch that will take a while.
+// One progress line on a terminal for a run that will take a while, over
+// all its batches: the share of the run's expected time that is done.
 class ConsoleProgress : public RunObserver {
  public:
-  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
-                     double expected_seconds) override {
+  void run_started(double expected_seconds) override {
+    total_seconds_ = expected_seconds;
     if (expected_seconds > kProgressAfterSeconds && stderr_is_terminal()) {
-      line_.emplace(trials_done, trials);
+      line_.emplace([this] { return share_done(); });
     }
   }
-  void batch_ended() override { line_.reset(); }
+  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                     double expected_seconds) override {
+    std::lock_guard lock(mutex_);
+    batch_done_ = &trials_done;
+    batch_trials_ = trials;
+    batch_seconds_ = expected_seconds;
+  }
+  void batch_ended() override {
+    std::lock_guard lock(mutex_);
+    finished_seconds_ += batch_seconds_;
+    batch_done_ = nullptr;
+  }
+  void run_ended() override { line_.reset(); }
 
  private:
-  std::optional<ProgressLine> line_;
+  double share_done() {
+    std::lock_guard lock(mutex_);
+    double seconds = finished_seconds_;
+    if (batch_done_ != nullptr && batch_trials_ > 0) {
+      seconds += batch_seconds_ * static_cast<double>(batch_done_->load()) /
+                 static_cast<double>(batch_trials_);
+    }
+    return total_seconds_ > 0 ? seconds / total_seconds_ : 0.0;
+  }
+
+  std::mutex mutex_;
+  double total_seconds_ = 0;
+  double finished_seconds_ = 0;  // of the batches that have ended
+  const std::atomic<std::size_t>* batch_done_ = nullptr;
+  std::size_t batch_trials_ = 0;
+  double batch_seconds_ = 0;
+  std::optional<ProgressLine> line_;  // last: drawn from its thread until reset
 };
+
+std::string read_failure_message(int error) {
+  std::string reason;
+  switch (error) {
+    case EISDIR:
+      reason = "입력이 폴더입니다";
+      break;
+    case EBADF:
+      reason = "입력이 닫혀 있습니다";
+      break;
+    case EIO:
+      reason = "입출력 오류가 났습니다";
+      break;
+    default:
+      reason = "읽기 오류가 났습니다(오류 번호 " + std::to_string(error) + ")";
+  }
+  return "입력을 읽지 못해 다섯 값을 모두 읽지 못했습니다: " + reason + ".";
+}
 
 int exit_status_for(RunFailure failure) {
   switch (failure) {
@@ -52,9 +103,13 @@ int exit_status_for(RunFailure failure) {
 
 int main(int argc, char** argv) {
   console_init();
+  std::vector<std::string> arguments = program_arguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
+  utf8_argv.push_back(nullptr);
   CommandLine options;
   std::string error;
-  if (!parse_command_line(argc, argv, options, error)) {
+  if (!parse_command_line(static_cast<int>(arguments.size()), utf8_argv.data(), options, error)) {
     write_error(std::cerr, error);
     std::cerr << usage_line(error_terminal_columns()) << '\n';
     return kExitUsage;
@@ -67,8 +122,12 @@ int main(int argc, char** argv) {
   RunSettings settings = fixed_settings(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {
+    // std::cin reads through stdio, whose error flag tells a failed read
+    // from the end of the input.
+    const int read_error = std::ferror(stdin) ? errno : 0;
     if (prompt_line_left_open()) std::cout << '\n' << std::flush;
-    write_error(std::cerr, "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
+    write_error(std::cerr, read_error != 0 ? read_failure_message(read_error)
+                                           : "입력이 끝나 다섯 값을 모두 읽지 못했습니다.");
     return kExitInputEnded;
   }
   if (error = check_discounts(settings.event, settings.mvp, settings.pcbang); !error.empty()) {
@@ -85,7 +144,8 @@ int main(int argc, char** argv) {
   }
 
   const int columns = terminal_columns();
-  std::cout << render(outcome.result, options.format, columns > 0 ? columns : kDefaultTerminalColumns);
+  std::cout << render(outcome.result, options.format,
+                      columns > 0 ? columns : kDefaultTerminalColumns);
   if (const int status = finish_output(std::cout, std::cerr); status != kExitOk) return status;
   if (options.plot) {
     if (error = write_file_replacing(*options.plot, render_svg(outcome.result)); !error.empty()) {

@@ -1,11 +1,14 @@
 #include "console/progress.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
-#include "text/text_format.h"
 #include "platform/platform.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -39,10 +42,32 @@ std::string format_progress(double share, double elapsed_seconds, int columns) {
   return {};
 }
 
-ProgressLine::ProgressLine(const std::atomic<std::size_t>& done, std::size_t total)
-    : done_(done), total_(total) {
-  assert(total > 0);
-  begin_progress_display(kErase);
+namespace {
+
+bool terminal_without_escapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
+// The widest line format_progress gives for runs under a hundred minutes.
+const int kWidestLine = display_width(format_progress(0.999, 99 * 60, 0));
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::function<double()> share)
+    : share_(std::move(share)), plain_(terminal_without_escapes()) {
+  assert(share_);
+  if (plain_) {
+    // Spaces over whatever the line held; never into the last column.
+    const int columns = error_terminal_columns();
+    const int width = columns > 0 ? std::min(kWidestLine, columns - 1) : kWidestLine;
+    erase_.assign(1, '\r');
+    erase_.append(static_cast<std::size_t>(std::max(width, 0)), ' ');
+    erase_.push_back('\r');
+  } else {
+    erase_ = kErase;
+  }
+  begin_progress_display(erase_.c_str());
   try {
     drawer_ = std::thread([this] { draw_until_stopped(); });
   } catch (...) {
@@ -58,21 +83,31 @@ ProgressLine::~ProgressLine() {
   }
   wake_.notify_all();
   drawer_.join();
-  std::fputs(kErase, stderr);  // before the report follows
+  std::fputs(erase_.c_str(), stderr);  // before the report follows
   std::fflush(stderr);
   end_progress_display();
+}
+
+void ProgressLine::write(const std::string& text) {
+  if (plain_) {
+    // Spaces over the rest of a longer line drawn before.
+    const int width = display_width(text);
+    std::fprintf(stderr, "\r%s%*s", text.c_str(), std::max(drawn_width_ - width, 0), "");
+    drawn_width_ = width;
+  } else {
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+  }
+  std::fflush(stderr);
 }
 
 void ProgressLine::draw_until_stopped() {
   const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
-    const double share = static_cast<double>(done_.load()) / static_cast<double>(total_);
+    const double share = std::clamp(share_(), 0.0, 1.0);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The width is read at every redraw: the terminal may have been resized.
-    const std::string text = format_progress(share, elapsed, error_terminal_columns());
-    std::fprintf(stderr, "\r%s\033[K", text.c_str());
-    std::fflush(stderr);
+    write(format_progress(share, elapsed, error_terminal_columns()));
   }
 }

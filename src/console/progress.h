@@ -1,13 +1,15 @@
-// A one-line progress indicator on standard error for long batches: percent
+// A one-line progress indicator on standard error for long runs: percent
 // done, elapsed and remaining time, redrawn a few times a second and erased
-// when the batch ends or a signal interrupts it. The line never takes the
+// when the run ends or a signal interrupts it. The line never takes the
 // terminal's last column, so it cannot wrap; typed keys are not echoed
-// while it shows.
+// while it shows. On a terminal without escape sequences (TERM=dumb) it is
+// drawn and erased with carriage returns and spaces alone.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,8 +20,9 @@ std::string format_progress(double share, double elapsed_seconds, int columns);
 
 class ProgressLine {
  public:
-  // Starts drawing the share done / total. Requires total > 0.
-  ProgressLine(const std::atomic<std::size_t>& done, std::size_t total);
+  // Starts drawing the share done, 0..1, that share() gives; it is called
+  // from the drawing thread. Requires share.
+  explicit ProgressLine(std::function<double()> share);
   // Stops and erases the line.
   ~ProgressLine();
 
@@ -29,8 +32,12 @@ class ProgressLine {
  private:
   void draw_until_stopped();
 
-  const std::atomic<std::size_t>& done_;
-  const std::size_t total_;
+  void write(const std::string& text);
+
+  const std::function<double()> share_;
+  const bool plain_;   // no escape sequences
+  std::string erase_;  // back to the line's start with it cleared
+  int drawn_width_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

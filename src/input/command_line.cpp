@@ -258,13 +258,22 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 위의 결과는 "
-              "고른 이벤트";
+              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 표 위의 "
+              "결과는\n고른 이벤트 하나의 것입니다";
      }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {
        if (*value == '\0') {
          error = "--plot 값이 올바르지 않습니다: 그림을 쓸 파일 이름이 비어 있습니다";
+         return false;
+       }
+       // "--plot --json" took the next option for the name, and "-" reads
+       // as standard output, which the chart is never written to.
+       const std::string_view name = value;
+       if (name == "-" || name.substr(0, 2) == "--") {
+         error = "--plot 값이 올바르지 않습니다: '" + escaped_controls(name) +
+                 "'. 그림을 쓸 파일 이름이 와야 합니다 (그런 이름의 파일이면 ./" +
+                 escaped_controls(name) + "처럼 쓰세요)";
          return false;
        }
        o.plot = value;

@@ -75,7 +75,19 @@ class AnswerReader {
   }
 
   // After a rejected answer: the rest of its line was typed after a mistake.
-  void drop_rest_of_line() { in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+  // A line ends at "\n", "\r\n" or a lone "\r" (old Mac files); the "\n"
+  // after a "\r" is white space that the next answer skips.
+  void drop_rest_of_line() {
+    constexpr int kEnd = std::char_traits<char>::eof();
+    std::streambuf& buffer = *in_.rdbuf();
+    for (int c = buffer.sgetc(); c != kEnd; c = buffer.snextc()) {
+      if (c == '\n' || c == '\r') {
+        buffer.sbumpc();
+        return;
+      }
+    }
+    in_.setstate(std::ios::eofbit);
+  }
 
  private:
   std::istream& in_;

@@ -1,11 +1,10 @@
 #include "output/file_output.h"
 
+#include <cassert>
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <random>
 
-#include "platform/platform.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -16,39 +15,90 @@ std::string reason_for(int error) {
       return "그런 폴더가 없습니다";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "쓸 권한이 없습니다";
+    case EROFS:
+      return "읽기 전용 파일 시스템입니다";
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
       return "디스크 공간이 부족합니다";
+    case EFBIG:
+      return "파일 크기 제한을 넘습니다";
     case EISDIR:
       return "같은 이름의 폴더가 있습니다";
+    case ENAMETOOLONG:
+      return "이름이 너무 깁니다";
+    case ELOOP:
+      return "심볼릭 링크가 너무 많이 이어집니다";
+    case EBUSY:
+      return "다른 프로그램이 파일을 쓰고 있습니다";
+    case ENXIO:
+    case ENODEV:
+      return "장치가 없습니다";
     default:
       return "쓰지 못했습니다";
   }
 }
 
-class SystemFiles : public FileSystem {
- public:
-  int write_whole(const std::string& path, const std::string& content) override {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();  // flushes; a full disk shows here
-    if (!out.fail()) return 0;
-    return errno != 0 ? errno : EIO;
+bool is_separator(char c) {
+#ifdef _WIN32
+  if (c == '\\') return true;
+#endif
+  return c == '/';
+}
+
+// The folder part of path, with its separator; empty for a name alone.
+std::string folder_of(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_separator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+std::string failure(const std::string& path, const std::string& reason) {
+  return "파일 '" + escaped_controls(path) + "'을(를) 쓸 수 없습니다: " + reason;
+}
+
+// Writes a temporary beside target and renames it over target; like is the
+// file whose mode and owner it takes (empty for a new file). A temporary
+// that could not be removed after a failure is named in left_behind.
+int write_through_temporary(FileSystem& files, const std::string& target,
+                            const std::string& content, const std::string& like,
+                            std::string& left_behind) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporary_name_for(target);
+    int error = files.write_new(temporary, content, like);
+    if (error == EEXIST) continue;  // someone else's file: another name
+    if (error == 0) error = files.replace(temporary, target);
+    // Partly written, or not put in place: it goes, or the user is told.
+    if (error != 0) {
+      const int removal = files.remove(temporary);
+      if (removal != 0 && removal != ENOENT) left_behind = temporary;
+    }
+    return error;
   }
-  int replace(const std::string& from, const std::string& to) override {
-    return replace_file(from.c_str(), to.c_str()) ? 0 : (errno != 0 ? errno : EIO);
-  }
-  int remove(const std::string& path) override {
-    return std::remove(path.c_str()) == 0 ? 0 : errno;
-  }
-};
+  return EEXIST;
+}
 
 }  // namespace
+
+class SystemFiles : public FileSystem {
+ public:
+  int inspect(const std::string& path, FileFacts& facts) override {
+    return inspect_file(path, facts);
+  }
+  int write_new(const std::string& path, const std::string& content,
+                const std::string& like) override {
+    return write_new_file(path, content, like);
+  }
+  int write_in_place(const std::string& path, const std::string& content) override {
+    return write_file_in_place(path, content);
+  }
+  int replace(const std::string& from, const std::string& to) override {
+    return replace_file(from, to);
+  }
+  int remove(const std::string& path) override { return remove_file(path); }
+};
 
 FileSystem& system_files() {
   static SystemFiles files;
@@ -57,17 +107,49 @@ FileSystem& system_files() {
 
 std::string temporary_name_for(const std::string& path) {
   // Beside the target, so that the final step is a rename within one folder.
-  return path + ".tmp" + std::to_string(std::random_device{}() % 1000000000u);
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name = folder_of(path) + ".enhsim-";
+  for (int k = 0; k < 8; ++k) name += kLetters[pick(generator)];
+  return name + ".tmp";
 }
 
 std::string write_file_replacing(FileSystem& files, const std::string& path,
                                  const std::string& content) {
-  const std::string temporary = temporary_name_for(path);
-  int error = files.write_whole(temporary, content);
-  if (error == 0) error = files.replace(temporary, path);
+  assert(!path.empty());
+  FileFacts facts;
+  int error = files.inspect(path, facts);
+  if (error == 0 && facts.kind == FileFacts::Kind::kFolder)
+    return failure(path, reason_for(EISDIR));
+  // "name/" that is no folder: the name itself asks for one.
+  if (is_separator(path.back())) return failure(path, "이름이 폴더를 뜻하는 '/'로 끝납니다");
+  if (error != 0) return failure(path, reason_for(error));
+  std::string left_behind;
+  switch (facts.kind) {
+    case FileFacts::Kind::kOther:
+      // Renaming over a device or a FIFO would put a plain file in its place.
+      error = files.write_in_place(path, content);
+      break;
+    case FileFacts::Kind::kRegular:
+      if (facts.write_error != 0) return failure(path, reason_for(facts.write_error));
+      // A new file under the name would split it from its other links; a
+      // folder that takes no new name still lets the file itself be written.
+      error =
+          facts.other_links || !facts.folder_takes_new_name
+              ? files.write_in_place(facts.target, content)
+              : write_through_temporary(files, facts.target, content, facts.target, left_behind);
+      break;
+    case FileFacts::Kind::kMissing:
+      error = write_through_temporary(files, facts.target, content, "", left_behind);
+      break;
+    case FileFacts::Kind::kFolder:
+      break;
+  }
   if (error == 0) return {};
-  // A partly written temporary file, or a whole one that could not be put
-  // in place, goes; what stands under path is untouched.
-  files.remove(temporary);
-  return "파일 '" + path + "'을(를) 쓸 수 없습니다: " + reason_for(error);
+  std::string message = failure(path, reason_for(error));
+  if (!left_behind.empty()) {
+    message += " (임시 파일 '" + escaped_controls(left_behind) + "'을(를) 지우지 못했습니다)";
+  }
+  return message;
 }

@@ -1,17 +1,21 @@
-// Writing a file the user named, so that the name never holds half a file;
+// Writing a file the user named, so that the name never holds half a file
+// where that can be helped, and nothing but a plain file is ever replaced;
 // through a seam (FileSystem) that tests can make fail at any step.
 #pragma once
 
 #include <string>
 
-// The file operations the writer needs. Each returns 0 or the errno value
-// of its failure.
+#include "platform/platform.h"
+
+// The file operations the writer needs, as platform.h describes them. Each
+// returns 0 or the errno value of its failure.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Creates or truncates path and writes content to it, flushed and closed.
-  virtual int write_whole(const std::string& path, const std::string& content) = 0;
-  // Puts the file from in place of the file to, in one step where the platform can.
+  virtual int inspect(const std::string& path, FileFacts& facts) = 0;
+  virtual int write_new(const std::string& path, const std::string& content,
+                        const std::string& like) = 0;
+  virtual int write_in_place(const std::string& path, const std::string& content) = 0;
   virtual int replace(const std::string& from, const std::string& to) = 0;
   virtual int remove(const std::string& path) = 0;
 };
@@ -19,12 +23,18 @@ class FileSystem {
 // The process's own files.
 FileSystem& system_files();
 
-// The name of the temporary file written beside path.
+// A fresh name for the temporary file written beside path, in path's folder;
+// of a fixed, short length, so that it is valid wherever path's name is.
 std::string temporary_name_for(const std::string& path);
 
-// Writes content to a temporary file beside path and then puts it in place
-// of path. Returns an empty string on success; otherwise a Korean message
-// naming the file and the reason, and nothing is left under either name.
+// Writes content under path. A new or plain file is written to a temporary
+// file beside it and renamed over it, keeping its mode and owner; a symbolic
+// link is followed and its target written so. A device or FIFO, a file with
+// other hard links, or one in a folder that takes no new name is written in
+// place. A file the user may not write is refused before anything is written.
+// Returns an empty string on success; otherwise a Korean message naming the
+// file and the reason, and no temporary file is left (one that cannot be
+// removed is named in the message).
 std::string write_file_replacing(FileSystem& files, const std::string& path,
                                  const std::string& content);
 inline std::string write_file_replacing(const std::string& path, const std::string& content) {

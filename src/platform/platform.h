@@ -4,16 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's arguments as UTF-8, argv[0] first. On Windows they are taken
+// from the wide command line, so that any name reaches the program whatever
+// the code page; elsewhere they are argv as given.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Prepares the console for UTF-8 input and output; restored at exit. An
 // interrupt (Ctrl-C) ends the program with a failing status.
 void console_init();
 
 // Waits for one new key press on the terminal itself, not on standard input,
-// so input already typed does not count. Returns at once where there is no
-// terminal to read from. The terminal's modes are put back when a signal
-// ends the program during the wait, and while a job-control stop (Ctrl-Z)
-// holds it; they are taken again when it continues.
+// so input already typed does not count. Returns at once unless standard
+// input and standard output are both terminals and the program runs in the
+// terminal's foreground: a redirected or background run never waits and
+// never changes the terminal's modes. The terminal's modes are put back
+// when a signal ends the program during the wait, and while a job-control
+// stop (Ctrl-Z) holds it; they are taken again when it continues.
 void wait_for_key();
 
 // Whether standard error is an interactive terminal (for progress lines).
@@ -39,6 +48,28 @@ void end_progress_display();
 // A seed from the current calendar time.
 std::uint64_t time_seed();
 
-// Puts the file from in place of the file to, replacing it in one step where
-// the platform can. Returns false (with errno set) when it cannot.
-bool replace_file(const char* from, const char* to);
+// What stands under a file name the user gave, for deciding how to write it.
+struct FileFacts {
+  enum class Kind { kMissing, kRegular, kFolder, kOther };  // kOther: a device, FIFO, socket
+  Kind kind = Kind::kMissing;
+  // The name to write: the given one with the symbolic links at its end
+  // followed (a dangling link names the file it would create).
+  std::string target;
+  int write_error = 0;       // for an existing file: 0 when the user may write it, else the errno
+  bool other_links = false;  // a regular file with more than one hard link
+  bool folder_takes_new_name = true;  // target's folder lets a file be added and renamed in it
+};
+
+// File operations on UTF-8 names. Each returns 0 or the errno value that
+// describes its failure (platform errors are mapped to the nearest one).
+int inspect_file(const std::string& path, FileFacts& facts);
+// Creates path, which must not exist, with content, flushed and closed; with
+// the mode and owner of the file like where the platform keeps them (like
+// empty: as a new file). Until it is replaced or removed, a signal that ends
+// the program removes it. EEXIST when path exists.
+int write_new_file(const std::string& path, const std::string& content, const std::string& like);
+// Opens the existing path (file or device) and writes content into it.
+int write_file_in_place(const std::string& path, const std::string& content);
+// Puts the file from in place of the file to, in one step where the platform can.
+int replace_file(const std::string& from, const std::string& to);
+int remove_file(const std::string& path);

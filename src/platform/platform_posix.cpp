@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,10 @@ int g_take_action = TCSANOW;
 // Written to standard error when a signal ends or stops the program while a
 // progress line shows; null otherwise.
 const char* volatile g_erase = nullptr;
+// A temporary file being written, removed when a signal ends the program;
+// null otherwise. g_temporary_name holds the name it points at.
+const char* volatile g_temporary = nullptr;
+char g_temporary_name[PATH_MAX];
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 struct sigaction g_previous[std::size(kHandledSignals)];
@@ -60,10 +66,12 @@ void set_handler(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-// Puts the terminal back and lets the signal take its default course.
+// Puts the terminal back, removes a temporary file and lets the signal take
+// its default course.
 void on_ending_signal(int sig) {
   put_terminal_back();
   erase_progress_line();
+  if (const char* temporary = g_temporary) unlink(temporary);
   std::signal(sig, SIG_DFL);
   unblock(sig);
   std::raise(sig);
@@ -122,7 +130,7 @@ void install_handlers() {
 }
 
 void remove_handlers_when_unused() {
-  if (!g_handlers_in || g_tty >= 0 || g_erase != nullptr) return;
+  if (!g_handlers_in || g_tty >= 0 || g_erase != nullptr || g_temporary != nullptr) return;
   for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
     sigaction(kHandledSignals[k], &g_previous[k], nullptr);
   }
@@ -170,11 +178,23 @@ void give_terminal_back(int action) {
 
 }  // namespace
 
-void console_init() {}
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+// A file-size limit (ulimit -f) makes the write that passes it fail with
+// EFBIG, reported as a write error, instead of ending the program with a
+// partly written file.
+void console_init() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void wait_for_key() {
-  // TCSAFLUSH drops keys typed before the report appeared: only a new press counts.
-  if (!take_terminal(ICANON | ECHO, true, TCSAFLUSH, false)) return;
+  // A run whose input or report is redirected (a script, `> file`) is not
+  // watched by anyone who could press a key; it ends by itself.
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
+  // TCSAFLUSH drops keys typed before the report appeared: only a new press
+  // counts. In the background the wait is skipped: changing the terminal's
+  // modes there, or reading a key, would stop the program until brought back.
+  if (!take_terminal(ICANON | ECHO, true, TCSAFLUSH, true)) return;
   char key = 0;
   while (read(g_tty, &key, 1) < 0 && errno == EINTR) {
   }
@@ -215,4 +235,140 @@ void end_progress_display() {
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(std::time(nullptr)); }
 
-bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+namespace {
+
+void watch_temporary(const std::string& path) {
+  if (path.size() >= sizeof g_temporary_name) return;  // too long to be created anyway
+  g_temporary = nullptr;
+  std::memcpy(g_temporary_name, path.c_str(), path.size() + 1);
+  g_temporary = g_temporary_name;
+  install_handlers();
+}
+
+void forget_temporary() {
+  g_temporary = nullptr;
+  remove_handlers_when_unused();
+}
+
+// The folder part of path ("." for a name alone).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows the symbolic links at the end of path to the name they lead to,
+// which need not exist.
+int follow_links(const std::string& path, std::string& target) {
+  std::string name = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      target = name;
+      return 0;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = readlink(name.c_str(), text, sizeof text);
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
+    const std::string to(text, static_cast<std::size_t>(length));
+    if (to.front() == '/') {
+      name = to;
+    } else {
+      const std::size_t slash = name.rfind('/');
+      name = (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + to;
+    }
+  }
+  return ELOOP;
+}
+
+int write_all(int fd, const std::string& content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int close_checked(int fd, int error) {
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+}  // namespace
+
+int inspect_file(const std::string& path, FileFacts& facts) {
+  facts = FileFacts{};
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error != ENOENT) return error;
+    // Nothing there, or a link to nothing: the file it names is created.
+    facts.kind = FileFacts::Kind::kMissing;
+    return follow_links(path, facts.target);
+  }
+  facts.target = path;
+  if (S_ISDIR(st.st_mode)) {
+    facts.kind = FileFacts::Kind::kFolder;
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // Written through the name given: /dev/stdout and /dev/fd/N lead to an
+    // open file that only the system can follow.
+    facts.kind = FileFacts::Kind::kOther;
+    return 0;
+  }
+  facts.kind = FileFacts::Kind::kRegular;
+  if (const int error = follow_links(path, facts.target); error != 0) return error;
+  facts.write_error = access(facts.target.c_str(), W_OK) == 0 ? 0 : errno;
+  facts.other_links = st.st_nlink > 1;
+  facts.folder_takes_new_name = access(folder_of(facts.target).c_str(), W_OK | X_OK) == 0;
+  return 0;
+}
+
+int write_new_file(const std::string& path, const std::string& content, const std::string& like) {
+  watch_temporary(path);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    forget_temporary();
+    return error;
+  }
+  int error = write_all(fd, content);
+  struct stat original {};
+  if (error == 0 && !like.empty() && stat(like.c_str(), &original) == 0) {
+    // The owner first: a change of owner clears the set-user-ID bits. Only
+    // a privileged process may give a file away; the group alone may still
+    // be allowed.
+    if (fchown(fd, original.st_uid, original.st_gid) != 0) {
+      const int ignored = fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+      (void)ignored;
+    }
+    if (fchmod(fd, original.st_mode & 07777) != 0) error = errno;
+  }
+  // On disk before the rename, so that a crash cannot leave an empty file
+  // under the name.
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  return close_checked(fd, error);
+}
+
+int write_file_in_place(const std::string& path, const std::string& content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return errno;
+  return close_checked(fd, write_all(fd, content));
+}
+
+int replace_file(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
+  forget_temporary();
+  return 0;
+}
+
+int remove_file(const std::string& path) {
+  const int error = unlink(path.c_str()) == 0 ? 0 : errno;
+  forget_temporary();
+  return error;
+}

@@ -4,14 +4,124 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
+
+namespace {
+
+// UTF-8 to UTF-16 and back, for the wide API.
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+std::string narrow(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+// The errno value nearest to a Windows error.
+int errno_for(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return EBUSY;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    default:
+      return EIO;
+  }
+}
+
+// The names Windows keeps for devices in every folder: NUL, CON, COM1 and so
+// on, with or without an extension; and \\.\ device paths.
+bool is_device_name(const std::string& path) {
+  if (path.rfind("\\\\.\\", 0) == 0) return true;
+  std::size_t start = path.find_last_of("\\/:");
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string base = path.substr(start, path.find('.', start) - start);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX" || base == "CONIN$" ||
+      base == "CONOUT$") {
+    return true;
+  }
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// A temporary file being written, deleted when Ctrl+C ends the program.
+std::wstring g_temporary;
+volatile bool g_temporary_set = false;
+
+void delete_temporary() {
+  if (g_temporary_set) DeleteFileW(g_temporary.c_str());
+}
+
+int write_handle(HANDLE file, const std::string& content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(content.size() - written, 1 << 20));
+    DWORD done = 0;
+    if (!WriteFile(file, content.data() + written, chunk, &done, nullptr)) {
+      return errno_for(GetLastError());
+    }
+    written += done;
+  }
+  return 0;
+}
+
+// Another program (a viewer, a virus scanner, a second run) may hold the
+// file open for a moment; such a failure is tried again briefly.
+bool is_passing_conflict(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
 
 namespace {
 
@@ -44,6 +154,7 @@ const char* volatile g_erase = nullptr;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), erase, static_cast<DWORD>(std::strlen(erase)),
               &written, nullptr);
   }
+  delete_temporary();
   restore_code_pages();
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
@@ -69,6 +180,18 @@ void send_bytes_unchanged(std::FILE* stream, DWORD which) {
 }
 
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  // argv holds the arguments in the ANSI code page, where a name outside it
+  // is already lost ("??.svg").
+  int count = 0;
+  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide_argv == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int k = 0; k < count; ++k) arguments.push_back(narrow(wide_argv[k]));
+  LocalFree(wide_argv);
+  return arguments;
+}
 
 void console_init() {
   g_saved_input_cp = GetConsoleCP();
@@ -131,8 +254,93 @@ void end_progress_display() { g_erase = nullptr; }
 
 std::uint64_t time_seed() { return static_cast<std::uint64_t>(_time64(nullptr)); }
 
-bool replace_file(const char* from, const char* to) {
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-  return false;
+int inspect_file(const std::string& path, FileFacts& facts) {
+  facts = FileFacts{};
+  facts.target = path;
+  if (is_device_name(path)) {
+    facts.kind = FileFacts::Kind::kOther;
+    return 0;
+  }
+  const std::wstring name = wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return errno_for(error);
+    // A missing folder is found when the file is created in it.
+    facts.kind = FileFacts::Kind::kMissing;
+    return 0;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    facts.kind = FileFacts::Kind::kFolder;
+    return 0;
+  }
+  facts.kind = FileFacts::Kind::kRegular;
+  if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = EACCES;
+  const HANDLE file =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information)) {
+      facts.other_links = information.nNumberOfLinks > 1;
+    }
+    CloseHandle(file);
+  }
+  return 0;
+}
+
+int write_new_file(const std::string& path, const std::string& content, const std::string&) {
+  g_temporary_set = false;
+  g_temporary = wide(path);
+  const HANDLE file = CreateFileW(g_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return errno_for(GetLastError());
+  g_temporary_set = true;
+  int error = write_handle(file, content);
+  if (error == 0 && !FlushFileBuffers(file)) error = errno_for(GetLastError());
+  if (!CloseHandle(file) && error == 0) error = errno_for(GetLastError());
+  return error;
+}
+
+int write_file_in_place(const std::string& path, const std::string& content) {
+  // CREATE_ALWAYS truncates the existing file itself (its other links see
+  // the new content) and opens a device such as NUL as it is.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || !is_passing_conflict(GetLastError())) break;
+    Sleep(50);
+  }
+  if (file == INVALID_HANDLE_VALUE) return errno_for(GetLastError());
+  const int error = write_handle(file, content);
+  if (!CloseHandle(file) && error == 0) return errno_for(GetLastError());
+  return error;
+}
+
+int replace_file(const std::string& from, const std::string& to) {
+  const std::wstring source = wide(from), destination = wide(to);
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(source.c_str(), destination.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      g_temporary_set = false;
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (attempt >= 20 || !is_passing_conflict(error)) {
+      // Access denied by the destination itself: a folder of that name.
+      const DWORD attributes = GetFileAttributesW(destination.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return EISDIR;
+      }
+      return errno_for(error);
+    }
+    Sleep(50);
+  }
+}
+
+int remove_file(const std::string& path) {
+  const int error = DeleteFileW(wide(path).c_str()) ? 0 : errno_for(GetLastError());
+  g_temporary_set = false;
+  return error;
 }

@@ -2,8 +2,10 @@
 
 #include <cassert>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #include "model/events.h"
 #include "model/run_model.h"
@@ -11,6 +13,12 @@
 #include "sampling/batch.h"
 
 namespace {
+
+double expected_seconds(const RunModel& model, EngineKind engine, std::size_t trials,
+                        unsigned threads) {
+  return expected_batch_seconds(engine, model.exact.total_attempts, trials, threads,
+                                std::thread::hardware_concurrency());
+}
 
 // Runs one batch, telling the observer while it goes.
 void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt, Tally& tally,
@@ -21,9 +29,8 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
     run_batch(model, plan, velt, tally);
     return;
   }
-  observer->batch_started(
-      trials_done, velt.size(),
-      expected_batch_seconds(plan.engine, model.exact.total_attempts, velt.size(), plan.threads));
+  observer->batch_started(trials_done, velt.size(),
+                          expected_seconds(model, plan.engine, velt.size(), plan.threads));
   struct EndOfBatch {
     RunObserver* observer;
     ~EndOfBatch() { observer->batch_ended(); }
@@ -46,21 +53,21 @@ void describe_batch(const FigureRequest& asked, const RunModel& model,
 // Every event with the same seed, trial count and threads, each choosing its
 // engine as a run of that event alone would; the asked event's row is the
 // main run's, taken from velt before velt is reused for the others.
-void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
-                    RunResult& result, RunObserver* observer) {
+void compare_events(const RunModel& model, const std::vector<std::optional<RunModel>>& others,
+                    const BatchPlan& plan, std::vector<TrialRecord>& velt, RunResult& result,
+                    RunObserver* observer) {
   const CompareRow asked = compare_row(model.settings.event, result.report, velt);
   for (int event = 0; event <= kMaxEvent; ++event) {
-    RunSettings settings = model.settings;
-    settings.event = event;
     if (event == model.settings.event) {
       result.compare.push_back(asked);
       continue;
     }
-    if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) {
+    if (!others[event]) {
       result.compare.push_back(unavailable_row(event));
       continue;
     }
-    const RunModel other = build_run_model(settings);
+    const RunModel& other = *others[event];
+    const RunSettings& settings = other.settings;
     BatchPlan other_plan = plan;
     other_plan.engine = choose_engine(other);
     Tally tally;
@@ -91,13 +98,36 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
   plan.seed = request.seed;
   plan.threads = request.threads;
   plan.engine = choose_engine(model);
+  // The other events of a comparison, built up front so that the whole
+  // run's time is known before its first batch; none where the discounts
+  // are more than the event can take.
+  std::vector<std::optional<RunModel>> others(kEventCount);
+  double seconds = expected_seconds(model, plan.engine, request.trials, plan.threads);
+  if (request.figures.compare) {
+    for (int event = 0; event <= kMaxEvent; ++event) {
+      RunSettings settings = request.settings;
+      settings.event = event;
+      if (event == request.settings.event) continue;
+      if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) continue;
+      others[event] = build_run_model(settings);
+      seconds += expected_seconds(*others[event], choose_engine(*others[event]), request.trials,
+                                  plan.threads);
+    }
+  }
+  if (observer) observer->run_started(seconds);
+  struct EndOfRun {
+    RunObserver* observer;
+    ~EndOfRun() {
+      if (observer) observer->run_ended();
+    }
+  } end{observer};
   try {
     std::vector<TrialRecord> velt(request.trials);
     Tally tally;
     run_trials(model, plan, velt, tally, observer);
     sort_costs(velt);
     describe_batch(request.figures, model, velt, tally, result);
-    if (request.figures.compare) compare_events(model, plan, velt, result, observer);
+    if (request.figures.compare) compare_events(model, others, plan, velt, result, observer);
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;
     outcome.message = out_of_memory_message(request.trials);

@@ -68,11 +68,17 @@ struct RunOutcome {
   RunResult result;     // complete only without a failure
 };
 
-// Told of every batch a run makes (the comparison makes one per event).
-// Calls come from the thread that called run_simulation.
+// Told of the run and of every batch it makes (the comparison makes one per
+// event). Calls come from the thread that called run_simulation.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  // Once before the first batch: the expected seconds of all the run's
+  // batches together, each as batch_started will give it.
+  virtual void run_started(double /*expected_seconds*/) {}
+  // Once after the last batch, also when the run fails; not called when it
+  // fails before run_started.
+  virtual void run_ended() {}
   // trials_done counts up to trials while the batch runs, from its threads;
   // it stays valid until batch_ended.
   virtual void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,

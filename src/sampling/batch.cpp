@@ -70,11 +70,16 @@ EngineKind choose_engine(double expected_attempts) {
 }
 
 double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
-                              unsigned threads) {
+                              unsigned threads, unsigned hardware_threads) {
   const double per_trial = engine == EngineKind::kDirect
                                ? expected_attempts * kDirectSecondsPerAttempt
                                : kSamplerSecondsPerTrial;
-  return per_trial * static_cast<double>(trials) / std::max(1u, threads);
+  // Threads beyond the cores, or beyond one per block, do not run at once.
+  const std::size_t blocks = (trials + kBlockTrials - 1) / kBlockTrials;
+  const std::size_t running =
+      std::clamp<std::size_t>(std::min<std::size_t>(threads, std::max(1u, hardware_threads)), 1,
+                              std::max<std::size_t>(blocks, 1));
+  return per_trial * static_cast<double>(trials) / static_cast<double>(running);
 }
 
 bool batch_fits(const RunModel& model, std::size_t trials) {

@@ -28,9 +28,11 @@ struct BatchPlan {
   std::atomic<std::size_t>* trials_done = nullptr;  // when set, advanced after each block
 };
 
-// A rough wall time of the batch, from the engine's measured speed.
+// A rough wall time of the batch, from the engine's measured speed, on the
+// threads that can run at once: no more than the hardware runs (0: unknown,
+// taken as one) and no more than the batch has blocks.
 double expected_batch_seconds(EngineKind engine, double expected_attempts, std::size_t trials,
-                              unsigned threads);
+                              unsigned threads, unsigned hardware_threads);
 
 // The engine a plan should use for the model: by its expected attempts.
 EngineKind choose_engine(const RunModel& model);

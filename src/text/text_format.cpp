@@ -68,3 +68,20 @@ std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool 
   }
   return out;
 }
+
+std::string escaped_controls(std::string_view text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const auto next = k + 1 < text.size() ? static_cast<unsigned char>(text[k + 1]) : 0;
+    if (c < 0x20 || c == 0x7F) {
+      out += formatted("\\x%02X", c);
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
+      out += formatted("\\u%04X", next);
+      ++k;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}

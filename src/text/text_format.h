@@ -43,3 +43,8 @@ std::string align_left(std::string_view text, int columns);
 // two spaces apart, every column as wide as its widest cell. Cells are
 // right-aligned, but for the first column when first_left.
 std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool first_left);
+
+// text with its control characters (C0, DEL and C1) written as \xNN or
+// \u00NN, so that a name echoed in a message cannot move the cursor or change
+// the terminal. Other bytes are kept as they are.
+std::string escaped_controls(std::string_view text);

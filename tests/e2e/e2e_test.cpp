@@ -206,6 +206,25 @@ TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   }
 }
 
+// Input that cannot be read is not taken for input that ended.
+TEST(EndToEndNative, AnInputThatCannotBeReadIsReportedAsSuch) {
+  const struct {
+    const char* script;
+    const char* reason;
+  } cases[] = {
+      {"exec \"$0\" < /", "입력이 폴더입니다"},
+      {"exec \"$0\" <&-", "입력이 닫혀 있습니다"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = run_process({"/bin/sh", "-c", c.script, ENHSIM_BINARY}, "");
+    EXPECT_EQ(r.exit_status, 1) << c.script;
+    EXPECT_EQ(r.out, "렙제 : ") << c.script;
+    EXPECT_EQ(r.err, std::string("enhsim: 입력을 읽지 못해 다섯 값을 모두 읽지 못했습니다: ") +
+                         c.reason + ".\n")
+        << c.script;
+  }
+}
+
 TEST_P(EndToEnd, ASeedFixesTheReportForAnyThreadCount) {
   const ProcessResult one = run_enhsim("150 12 20 2.5 0\n", {"--seed", "77", "--threads=1"});
   const ProcessResult two = run_enhsim("150 12 20 2.5 0\n", {"--threads", "2", "--seed=77"});
@@ -458,6 +477,71 @@ TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
   std::filesystem::remove(path);
 }
 
+// Names outside any one code page, in a folder of such a name, as under a
+// Korean user's folder on Windows; a folder given as the file is named as one.
+TEST_P(EndToEnd, AKoreanNameInAKoreanFolderIsWritten) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() /
+                          ("enhsim-한글-" + GetParam().name + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "그림 폴더");
+  const fs::path chart = folder / "그림 폴더" / "차트.svg";
+  ProcessResult r =
+      run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", chart.string()}));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::ifstream in(chart);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "그림 폴더"), {}), 1)
+      << "no temporary file is left beside it";
+
+  r = run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", folder.string()}));
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.err, "enhsim: 파일 '" + folder.string() +
+                       "'을(를) 쓸 수 없습니다: 같은 이름의 폴더가 있습니다\n");
+  fs::remove_all(folder);
+}
+
+// Runs writing one file at the same time: on Windows the rename meets
+// another run's for a moment, and is tried again.
+TEST_P(EndToEnd, ConcurrentRunsToOneFileAllWriteIt) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() /
+                          ("enhsim-concurrent-" + GetParam().name + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string chart = (folder / "chart.svg").string();
+  std::vector<ProcessResult> results(6);
+  std::vector<std::thread> runs;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    runs.emplace_back([&, k] {
+      results[k] = run_enhsim("", one_line_with({"--seed=2", "--trials=2000", "--plot", chart}));
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const ProcessResult& r : results) EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "only the chart is left";
+  fs::remove_all(folder);
+}
+
+// NUL is where Windows discards what is written, in every folder.
+TEST(EndToEndWindows, NulTakesTheChartAndLeavesNoFile) {
+  const Program windows = windows_program();
+  if (!windows.unavailable.empty()) {
+    if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
+    GTEST_SKIP() << windows.unavailable;
+  }
+  std::vector<std::string> command = windows.command;
+  for (const std::string& a : one_line_with({"--seed=2", "--trials=2000", "--plot", "NUL"})) {
+    command.push_back(a);
+  }
+  const ProcessResult r = run_process(command, "", windows.env);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists("NUL"));
+}
+
 TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
   const struct {
     const char* name;
@@ -584,9 +668,12 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
 // The native program on a pseudo-terminal of its own, as at a console.
 class EndToEndAtATerminal : public testing::Test {
  protected:
-  void start(std::vector<std::string> args = {}, unsigned short columns = 0) {
+  // A terminal that takes escape sequences unless `term` says otherwise,
+  // whatever the tests' own environment has.
+  void start(std::vector<std::string> args = {}, unsigned short columns = 0,
+             const char* term = "TERM=xterm") {
     args.insert(args.begin(), ENHSIM_BINARY);
-    start_command(args, {}, columns);
+    start_command(args, {term}, columns);
   }
 
   // Runs `command` as the session leader of a new pseudo-terminal, `columns`
@@ -645,6 +732,45 @@ class EndToEndAtATerminal : public testing::Test {
     close(job_pipe[0]);
   }
 
+  // Runs the program in a background process group of the terminal's
+  // session, as `enhsim &` under a job-control shell: the session leader (the
+  // "shell") keeps the foreground. Its standard input is a second
+  // pseudo-terminal, which `answers_` writes to, so that reading its answers
+  // does not stop it; its output goes to the session's terminal.
+  void start_in_background(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), ENHSIM_BINARY);
+    int input_slave = -1;
+    ASSERT_EQ(openpty(&answers_, &input_slave, nullptr, nullptr, nullptr), 0);
+    int job_pipe[2];
+    ASSERT_EQ(pipe(job_pipe), 0);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
+    if (pid_ == 0) {
+      close(job_pipe[0]);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        dup2(input_slave, STDIN_FILENO);
+        close(input_slave);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(input_slave);
+    close(job_pipe[1]);
+    ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
+    close(job_pipe[0]);
+  }
+
   // The terminal's modes as the program left or set them.
   termios terminal_modes() {
     if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -689,12 +815,14 @@ class EndToEndAtATerminal : public testing::Test {
       waitpid(pid_, &status_, 0);
     }
     if (master_ >= 0) close(master_);
+    if (answers_ >= 0) close(answers_);
   }
 
   pid_t pid_ = -1;
   pid_t job_ = -1;  // the program, when it runs as a job under pid_
   int master_ = -1;
   int slave_ = -1;
+  int answers_ = -1;  // the standard input of a background run
   int status_ = 0;
   std::string seen_;
 };
@@ -821,6 +949,59 @@ TEST_F(EndToEndAtATerminal, CtrlZAtTheKeyWaitGivesTheTerminalBackUntilContinued)
   EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO));
 }
 
+// Only a run whose input and report are both at the terminal waits: with
+// either redirected, nobody sits at the terminal to read the report.
+TEST_F(EndToEndAtATerminal, ARedirectedRunEndsWithoutAKey) {
+  const std::filesystem::path report =
+      std::filesystem::temp_directory_path() / ("enhsim-redirected-" + std::to_string(getpid()));
+  const struct {
+    const char* name;
+    const char* script;  // $0 is the program, $1 the report file
+    bool typed;          // the answers are typed at the terminal
+  } cases[] = {
+      {"piped input, report to a file", "printf '150 17 12 2.5 0\\n' | \"$0\" --seed 1 > \"$1\"",
+       false},
+      {"typed input, report to a file", "\"$0\" --seed 1 > \"$1\"", true},
+      {"piped input, report at the terminal", "printf '150 17 12 2.5 0\\n' | \"$0\" --seed 1",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(report);
+    seen_.clear();
+    start_command({"/bin/sh", "-c", c.script, ENHSIM_BINARY, report.string()}, {}, 80);
+    if (c.typed) {
+      ASSERT_EQ(write(master_, "150 17 12 2.5 0\n", 16), 16);
+    }
+    ASSERT_TRUE(exited_within(10000)) << "waited for a key";
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
+    read_until(master_, seen_, "\x01", 300);  // what reached the terminal
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE((text + seen_).find("14->15 시도횟수:0.00"), std::string::npos) << text << seen_;
+    close(master_);
+    master_ = -1;
+  }
+  std::filesystem::remove(report);
+}
+
+// Changing the terminal's modes from the background would stop the program
+// (SIGTTOU) until brought to the foreground; the key wait is skipped there.
+TEST_F(EndToEndAtATerminal, ABackgroundRunEndsWithoutStopping) {
+  start_in_background();
+  ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
+  ASSERT_EQ(write(answers_, "150 17 12 2.5 0\n", 16), 16);
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:0.00", 10000)) << seen_;
+  bool done = false;
+  for (int k = 0; k < 100 && !done; ++k) {
+    ASSERT_NE(process_state(job_), 'T') << "stopped in the background";
+    done = exited_within(50);
+  }
+  ASSERT_TRUE(done) << "still running";
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << status_;
+}
+
 TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
   start();
   ASSERT_TRUE(read_until(master_, seen_, "렙제 : ", 5000)) << seen_;
@@ -910,6 +1091,21 @@ TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
   // The report starts on the line the progress line was erased from.
   EXPECT_NE(seen_.find("\r\x1b[K\r\n평균값: "), std::string::npos) << seen_;
   EXPECT_TRUE(terminal_modes().c_lflag & ECHO) << "echo not put back";
+}
+
+// A terminal that cannot take escape sequences gets none: the line is drawn
+// over with carriage returns and spaces.
+TEST_F(EndToEndAtATerminal, ADumbTerminalGetsNoEscapeSequences) {
+  start(kLongBatch, 60, "TERM=dumb");
+  ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(exited_within(5000));
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  read_until(master_, seen_, "\x01", 300);
+  EXPECT_EQ(seen_.find('\x1b'), std::string::npos) << seen_;
+  // The erase before the report: spaces over the line, short of the last column.
+  EXPECT_NE(seen_.find("\r" + std::string(20, ' ')), std::string::npos) << seen_;
+  EXPECT_NE(seen_.find(" \r\r\n평균값: "), std::string::npos) << seen_;
 }
 
 // Ctrl-C at a prompt and at the key wait ends the Windows program under Wine

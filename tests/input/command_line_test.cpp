@@ -80,6 +80,8 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(parse({"--budget", "0"}).options.figures.budget, 0.0);
   const Parsed plot = parse({"--plot", "a.svg"});
   EXPECT_EQ(plot.options.plot, "a.svg");
+  EXPECT_EQ(parse({"--plot", "./-"}).options.plot, "./-") << "a file named - is given by its path";
+  EXPECT_EQ(parse({"--plot", "-a.svg"}).options.plot, "-a.svg");
   EXPECT_TRUE(plot.options.figures.chart) << "a chart file asks for the chart's figures";
 
   EXPECT_TRUE(parse({"-h"}).options.help);
@@ -128,6 +130,10 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--budget=inf"}, "--budget 값이 올바르지 않습니다: 'inf'"},
       {{"--budget=1e400"}, "--budget 값이 올바르지 않습니다: '1e400'"},
       {{"--budget"}, "옵션에 값이 필요합니다: --budget"},
+      // The next option taken for the chart's name, or "-" for standard output.
+      {{"--plot", "--json"}, "--plot 값이 올바르지 않습니다: '--json'. 그림을 쓸 파일 이름이"},
+      {{"--plot", "-"}, "--plot 값이 올바르지 않습니다: '-'. 그림을 쓸 파일 이름이"},
+      {{"--plot=--x\x1b[2J"}, "--plot 값이 올바르지 않습니다: '--x\\x1B[2J'"},
       {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
        "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
       // The argument at fault is the one named, wherever it stands.
@@ -209,6 +215,9 @@ TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
   }
   EXPECT_NE(help.find("5, 10, 15성에서 강화가 반드시 성공"), std::string::npos);
   EXPECT_NE(help.find("10성까지는 성공하면 별이 두 개 오름"), std::string::npos);
+  EXPECT_NE(help.find("표 위의 결과는\n                 고른 이벤트 하나의 것입니다\n"),
+            std::string::npos)
+      << "the --compare entry ends as a sentence";
 }
 
 }  // namespace

@@ -119,6 +119,23 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
   EXPECT_EQ(settings.event, 2);
 }
 
+// The same answers with each kind of line end: a rejected answer drops only
+// the rest of its own line, also where lines end in a lone CR.
+TEST(Dialogue, EveryKindOfLineEndEndsARejectedLine) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    const std::string e = end;
+    std::istringstream in("150" + e + "12.5 99 99" + e + "12" + e + "17 abc" + e + "3" + e + "4" +
+                          e + "2" + e);
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << "line end " << e.size();
+    EXPECT_EQ(settings.stari, 12);
+    EXPECT_EQ(settings.starf, 17);
+    EXPECT_EQ(settings.nojak, 3.0);
+    EXPECT_EQ(settings.event, 2);
+  }
+}
+
 TEST(Dialogue, GivenValuesSkipTheirQuestions) {
   std::istringstream in("13\n1.5\n");
   std::ostringstream out, err;

@@ -1,7 +1,10 @@
 #include "output/file_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +67,26 @@ TEST_F(FileOutput, FailuresNameTheFileAndLeaveNothing) {
   }
   EXPECT_EQ(read(dir_ / "plain"), "a file, not a folder");
   EXPECT_EQ(entries(), 1u) << "no temporary file is left behind";
+}
+
+// A signal that ends the program while the temporary is written removes it;
+// the name it was to replace stays as it was.
+TEST_F(FileOutput, AnEndingSignalRemovesTheTemporary) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    const fs::path temporary = temporary_name_for((dir_ / "chart.svg").string());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (write_new_file(temporary.string(), "part of a chart", "") != 0) _exit(1);
+      if (!fs::exists(temporary)) _exit(2);
+      std::raise(sig);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+    EXPECT_EQ(entries(), 0u) << "signal " << sig << " left " << temporary;
+  }
 }
 
 }  // namespace

@@ -75,8 +75,16 @@ TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
 
 class CountingObserver : public RunObserver {
  public:
-  void batch_started(const std::atomic<std::size_t>& done, std::size_t trials, double) override {
+  void run_started(double expected_seconds) override {
+    ++runs_started;
+    run_seconds = expected_seconds;
+    EXPECT_EQ(started, 0) << "the run is told of before its first batch";
+  }
+  void run_ended() override { ++runs_ended; }
+  void batch_started(const std::atomic<std::size_t>& done, std::size_t trials,
+                     double expected_seconds) override {
     ++started;
+    batch_seconds += expected_seconds;
     EXPECT_EQ(done.load(), 0u);
     EXPECT_EQ(trials, 3000u);
     current = &done;
@@ -87,6 +95,10 @@ class CountingObserver : public RunObserver {
   }
   int started = 0;
   int ended = 0;
+  int runs_started = 0;
+  int runs_ended = 0;
+  double run_seconds = 0;
+  double batch_seconds = 0;  // of every batch together
   const std::atomic<std::size_t>* current = nullptr;
 };
 
@@ -100,6 +112,12 @@ TEST(RunSimulation, TellsTheObserverOfEveryBatch) {
   EXPECT_FALSE(outcome.result.compare[1].available);
   EXPECT_EQ(observer.started, kEventCount - 1);
   EXPECT_EQ(observer.ended, kEventCount - 1);
+  // One progress line for the whole comparison needs the time of all of it
+  // up front.
+  EXPECT_EQ(observer.runs_started, 1);
+  EXPECT_EQ(observer.runs_ended, 1);
+  EXPECT_GT(observer.run_seconds, 0.0);
+  EXPECT_DOUBLE_EQ(observer.run_seconds, observer.batch_seconds);
 }
 
 TEST(RunSimulation, ABatchTooLargeToCountFailsBeforeItStarts) {

@@ -105,4 +105,18 @@ TEST(Batch, FitsOnlyWhereItsCountsDo) {
   EXPECT_TRUE(batch_fits(model_for(150, 0, 17, 12), too_many));  // no attempts at all
 }
 
+// The estimate shows the progress line only for long batches: threads beyond
+// the cores or beyond one per block do not shorten it.
+TEST(Batch, TheTimeEstimateCountsTheThreadsThatCanRun) {
+  const double one = expected_batch_seconds(EngineKind::kDirect, 100, 1 << 20, 1, 2);
+  EXPECT_GT(one, 0.0);
+  EXPECT_DOUBLE_EQ(expected_batch_seconds(EngineKind::kDirect, 100, 1 << 20, 2, 2), one / 2);
+  EXPECT_DOUBLE_EQ(expected_batch_seconds(EngineKind::kDirect, 100, 1 << 20, 1024, 2), one / 2);
+  EXPECT_DOUBLE_EQ(expected_batch_seconds(EngineKind::kDirect, 100, 1 << 20, 4, 0), one)
+      << "an unknown core count counts as one";
+  EXPECT_DOUBLE_EQ(expected_batch_seconds(EngineKind::kDirect, 100, 2 * kBlockTrials, 8, 8),
+                   expected_batch_seconds(EngineKind::kDirect, 100, 2 * kBlockTrials, 2, 8))
+      << "two blocks keep two threads busy at most";
+}
+
 }  // namespace

@@ -44,4 +44,21 @@ TEST(Formatted, HoldsTextOfAnyLength) {
   EXPECT_EQ(formatted("%d%%", 5), "5%");
 }
 
+TEST(EscapedControls, WritesTerminalControlsAsEscapesAndKeepsTheRest) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"chart.svg", "chart.svg"},
+      {"차트 1.svg", "차트 1.svg"},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},
+      {"line\nbreak\ttab\rcr\x7f", "line\\x0Abreak\\x09tab\\x0Dcr\\x7F"},
+      {"c1 \xc2\x9b"
+       "31m",
+       "c1 \\u009B31m"},                 // the 8-bit CSI, as UTF-8
+      {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},  // U+00A0 is printable
+  };
+  for (const auto& c : cases) EXPECT_EQ(escaped_controls(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
