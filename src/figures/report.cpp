@@ -18,6 +18,23 @@ std::size_t position_index(std::size_t n, int pct) {
 
 void sort_costs(std::span<TrialRecord> velt) { std::sort(velt.begin(), velt.end(), cheaper); }
 
+void sort_totals(std::span<TrialRecord> velt, double replacement) {
+  std::sort(velt.begin(), velt.end(), [replacement](const TrialRecord& a, const TrialRecord& b) {
+    return total_cost(a, replacement) < total_cost(b, replacement);
+  });
+}
+
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement) {
+  assert(!velt.empty());
+  std::array<double, kReportPercentiles.size()> positions{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    positions[k] =
+        total_cost(velt[position_index(velt.size(), kReportPercentiles[k])], replacement);
+  }
+  return positions;
+}
+
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak) {
   assert(!velt.empty());
   assert(std::is_sorted(velt.begin(), velt.end(), cheaper));

@@ -33,6 +33,21 @@ std::size_t position_index(std::size_t n, int pct);
 // sorted records and never reorder them.
 void sort_costs(std::span<TrialRecord> velt);
 
+// A trial's total cost: its attempt cost plus replacement (currency units)
+// for each of its destructions.
+inline double total_cost(const TrialRecord& record, double replacement) {
+  return record.cost + static_cast<double>(record.brk) * replacement;
+}
+
+// Sorts the records by total cost, cheapest first. This undoes the cost
+// order, so the run calls it only after every figure of that order is taken.
+void sort_totals(std::span<TrialRecord> velt, double replacement);
+
+// The report's positions of the total cost (currency units). Requires velt
+// non-empty and sorted by total cost.
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement);
+
 // Requires velt non-empty and sorted by cost.
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
 

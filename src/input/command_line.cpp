@@ -249,8 +249,10 @@ const OptionSpec kOptionTable[] = {
        return o.figures.breakdown = true;
      },
      [](const OptionSpec&) -> std::string {
-       return "별마다 시행 하나당 시도·파괴 횟수(정확한 값과 모의 값)와\n그 별이 강화 비용에서 "
-              "차지하는 비중, 그리고 파괴 없이\n목표에 도달할 확률";
+       return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n시도·파괴 횟수(정확한 값과 "
+              "모의 값)와 그 별이 전체 강화\n비용에서 차지하는 비중, 그리고 파괴 없이 목표에 "
+              "도달할 "
+              "확률";
      }},
     {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
@@ -258,8 +260,9 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 위의 결과는 "
-              "고른 이벤트";
+              "을 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
+              "총비용입니다.\n"
+              "정확한 평균값이 가장 낮은 이벤트에 * 표시.\n위의 결과는 고른 이벤트";
      }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {

@@ -37,10 +37,10 @@ std::string attempts_object(const std::array<double, kReportedStars.size()>& att
   return out + "}";
 }
 
-std::string percentiles_object(const ReportFigures& figures) {
+std::string percentiles_object(const std::array<double, kReportPercentiles.size()>& positions) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(figures.positions[k]));
+    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(positions[k]));
   }
   return out + "}";
 }
@@ -70,7 +70,9 @@ std::string compare_array(const std::vector<CompareRow>& rows) {
     // An event the discounts rule out has no figures.
     field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
     field(entry, "destructions", row.available ? number(row.figures.destructions) : "null");
-    field(entry, "percentiles", row.available ? percentiles_object(row.figures) : "null");
+    field(entry, "percentiles", row.available ? percentiles_object(row.figures.positions) : "null");
+    field(entry, "total_percentiles",
+          row.available ? percentiles_object(row.total_positions) : "null");
     field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
     out += entry + "}";
   }
@@ -108,7 +110,7 @@ std::string render_json(const RunResult& run) {
   field(out, "seed", std::to_string(run.seed));
   field(out, "mean", amount(run.report.mean));
   field(out, "destructions", number(run.report.destructions));
-  field(out, "percentiles", percentiles_object(run.report));
+  field(out, "percentiles", percentiles_object(run.report.positions));
   field(out, "attempts", attempts_object(run.report.attempts));
   if (run.exact) {
     std::string exact = "{";

@@ -105,25 +105,30 @@ std::string format_breakdown(const Breakdown& breakdown) {
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials) {
   std::vector<std::vector<std::string>> table = {
-      {"이벤트", "평균값", "평균 파괴횟수", "중앙값", "하위 10%", "파괴 없이 도달"}};
-  const int cheapest = cheapest_row(rows);
+      {"이벤트", "평균값", "평균 파괴횟수", "총비용 중앙값", "총비용 하위 10%", "파괴 없이 도달"}};
+  const std::vector<bool> cheapest = cheapest_rows(rows);
   bool any_unavailable = false;
+  bool any_marked = false;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const CompareRow& row = rows[k];
     std::string name = std::to_string(row.event) + ": " + kEvents[row.event].label;
-    if (static_cast<int>(k) == cheapest) name += " *";
+    if (cheapest[k]) {
+      name += " *";
+      any_marked = true;
+    }
     if (!row.available) {
       any_unavailable = true;
       table.push_back({name, "-", "-", "-", "-", "-"});
       continue;
     }
     table.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
-                     eok(row.figures.positions[kMedian]), eok(row.figures.positions[kNinety]),
+                     eok(row.total_positions[kMedian]), eok(row.total_positions[kNinety]),
                      percent(row.no_destruction)});
   }
   std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
                     grouped(static_cast<double>(trials), 0) + "회):\n" + table_lines(table, true);
-  if (cheapest >= 0) out += "  * 평균값이 가장 낮은 이벤트\n";
+  out += "  총비용: 강화 비용에 파괴 횟수 × 노작값을 더한 값(평균값과 같은 기준)\n";
+  if (any_marked) out += "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n";
   if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
   return out;
 }

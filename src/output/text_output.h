@@ -21,8 +21,9 @@ std::string format_budget_line(const BudgetFigure& figure);
 // The table, one line per star, and the no-destruction line under it.
 std::string format_breakdown(const Breakdown& breakdown);
 
-// The table: event, mean with replacements, destructions per trial, median,
-// the 90% position and the no-destruction share; the cheapest mean marked.
+// The table: event, mean with replacements, destructions per trial, the
+// median and the 90% position of the total cost and the no-destruction
+// share; the events of the lowest exact mean marked.
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials);
 

@@ -7,6 +7,7 @@
 
 #include "model/events.h"
 #include "model/run_model.h"
+#include "model/settings.h"
 #include "run/run_errors.h"
 #include "sampling/batch.h"
 
@@ -40,15 +41,35 @@ void describe_batch(const FigureRequest& asked, const RunModel& model,
   if (asked.budget) result.budget = budget_share(velt, model.settings.nojak, *asked.budget);
   if (asked.breakdown) result.breakdown = make_breakdown(model, tally, velt);
   if (asked.histogram) result.histogram = make_histogram(velt);
-  if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}};
+  if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}, {}};
 }
+
+// The figures of the total cost, replacements included: its positions and,
+// for the chart, its curve when it differs from the attempt cost's. Leaves
+// velt sorted by total cost, so it follows every figure of the cost order.
+struct TotalFigures {
+  std::array<double, kReportPercentiles.size()> positions{};
+  std::optional<CostCurve> curve;
+};
+TotalFigures describe_totals(int event, std::span<TrialRecord> velt, double replacement,
+                             bool chart) {
+  TotalFigures totals;
+  if (replacement > 0.0) sort_totals(velt, replacement);
+  totals.positions = total_positions(velt, replacement);
+  if (chart && replacement > 0.0) totals.curve = total_cost_curve(event, velt, replacement);
+  return totals;
+}
+
+double replacement_value(const RunSettings& settings) { return settings.nojak * kEok; }
 
 // Every event with the same seed, trial count and threads, each choosing its
 // engine as a run of that event alone would; the asked event's row is the
 // main run's, taken from velt before velt is reused for the others.
 void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
-                    RunResult& result, RunObserver* observer) {
-  const CompareRow asked = compare_row(model.settings.event, result.report, velt);
+                    const TotalFigures& asked_totals, RunResult& result, RunObserver* observer) {
+  const CompareRow asked = compare_row(model.settings.event, result.report, velt,
+                                       asked_totals.positions, exact_total(model).mean);
+  const double replacement = replacement_value(model.settings);
   for (int event = 0; event <= kMaxEvent; ++event) {
     RunSettings settings = model.settings;
     settings.event = event;
@@ -66,8 +87,14 @@ void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<Tr
     Tally tally;
     run_trials(other, other_plan, velt, tally, observer);
     sort_costs(velt);
-    result.compare.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
-    if (result.chart) result.chart->others.push_back(cost_curve(event, velt));
+    const ReportFigures figures = compute_report(velt, tally, settings.nojak);
+    // The chart compares like with like: each event's total cost when
+    // replacements count, as the asked event's second curve is.
+    if (result.chart && replacement == 0.0) result.chart->others.push_back(cost_curve(event, velt));
+    TotalFigures totals = describe_totals(event, velt, replacement, result.chart.has_value());
+    if (totals.curve) result.chart->others.push_back(std::move(*totals.curve));
+    result.compare.push_back(
+        compare_row(event, figures, velt, totals.positions, exact_total(other).mean));
   }
 }
 
@@ -97,7 +124,12 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     run_trials(model, plan, velt, tally, observer);
     sort_costs(velt);
     describe_batch(request.figures, model, velt, tally, result);
-    if (request.figures.compare) compare_events(model, plan, velt, result, observer);
+    if (request.figures.compare || request.figures.chart) {
+      TotalFigures totals = describe_totals(
+          model.settings.event, velt, replacement_value(model.settings), result.chart.has_value());
+      if (totals.curve) result.chart->main_total = std::move(totals.curve);
+      if (request.figures.compare) compare_events(model, plan, velt, totals, result, observer);
+    }
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;
     outcome.message = out_of_memory_message(request.trials);

@@ -97,6 +97,8 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
     CompareRow row = unavailable_row(event);
     row.available = event != 1;
     row.figures = run.report;
+    row.total_positions = run.report.positions;
+    row.total_positions[5] = 6.5e8;
     row.no_destruction = 0.5;
     run.compare.push_back(row);
   }
@@ -124,8 +126,9 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   ASSERT_EQ(compare->items.size(), 4u);
   for (int event = 0; event <= kMaxEvent; ++event) {
     const JsonValue& row = compare->items[event];
-    EXPECT_EQ(row.keys_in_order, (std::vector<std::string>{"event", "mean", "destructions",
-                                                           "percentiles", "no_destruction"}));
+    EXPECT_EQ(row.keys_in_order,
+              (std::vector<std::string>{"event", "mean", "destructions", "percentiles",
+                                        "total_percentiles", "no_destruction"}));
     EXPECT_EQ(row.find("event")->number, event);
     if (event == 1) {
       EXPECT_EQ(row.find("mean")->kind, JsonValue::Kind::kNull);
@@ -133,6 +136,7 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
     }
     EXPECT_EQ(row.find("mean")->number, run.report.mean / kEok);
     EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
+    EXPECT_EQ(row.find("total_percentiles")->find("90")->number, 6.5);
     EXPECT_EQ(row.find("no_destruction")->number, 0.5);
   }
 }

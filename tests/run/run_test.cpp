@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/events.h"
+#include "model/run_model.h"
+#include "model/settings.h"
 
 namespace {
 
@@ -70,6 +72,36 @@ TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
       expect_same_report(row.figures, alone.result.report,
                          "asked " + std::to_string(asked) + ", row " + std::to_string(event));
     }
+  }
+}
+
+// The comparison's positions are of the total cost, on the mean's basis: a
+// budget at a row's 90% position covers at least 90% of that event's trials
+// with their replacements, where the attempt cost's 90% position covers far
+// fewer once replacements are dear. Each row carries its event's exact mean.
+TEST(RunSimulation, CompareRowsGiveTheTotalCostAndTheExactMean) {
+  constexpr std::size_t kNinety = 5;
+  static_assert(kReportPercentiles[kNinety] == 90);
+  RunRequest request = request_for(12, 17);
+  request.settings.nojak = 50.0;
+  request.figures.compare = true;
+  const RunOutcome compared = run_simulation(request);
+  ASSERT_EQ(compared.failure, RunFailure::kNone);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    const CompareRow& row = compared.result.compare[event];
+    RunRequest alone = request_for(12, 17, event);
+    alone.settings.nojak = 50.0;
+    EXPECT_EQ(row.exact_mean, exact_total(build_run_model(alone.settings)).mean) << event;
+    for (std::size_t k = 1; k < kReportPercentiles.size(); ++k) {
+      EXPECT_LE(row.total_positions[k - 1], row.total_positions[k]) << event;
+      EXPECT_GE(row.total_positions[k], row.figures.positions[k]) << event;
+    }
+    alone.figures.budget = row.total_positions[kNinety] / kEok;
+    const double covered = run_simulation(alone).result.budget->share;
+    EXPECT_GE(covered, 0.9) << event;
+    EXPECT_LT(covered, 0.91) << event;
+    alone.figures.budget = row.figures.positions[kNinety] / kEok;
+    EXPECT_LT(run_simulation(alone).result.budget->share, 0.85) << event;
   }
 }
 
