@@ -275,7 +275,8 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) -> std::string {
        return "비용의 누적 분포를 SVG 그림 파일로 씁니다(브라우저로 열림).\n일곱 위치와 평균값을 "
-              "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다";
+              "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다. "
+              "노작값이 0이 아니면\n총비용(실선)과 강화 비용(점선) 곡선을 함께 그립니다";
      }},
     {"exact", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
