@@ -241,7 +241,7 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
-              "B억 이하였던 시행의 비율과 표준오차.\n" +
+              "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
               amount_range_text();
      }},
     {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,

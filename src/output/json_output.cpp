@@ -29,6 +29,15 @@ void field(std::string& out, const char* key, const std::string& value) {
 // Amounts travel in currency units; the JSON gives them in 억.
 std::string amount(double units) { return number(units / kEok); }
 
+std::string interval_array(const std::array<double, 2>& interval) {
+  std::string out = "[";
+  out += number(interval[0]);
+  out += ',';
+  out += number(interval[1]);
+  out += ']';
+  return out;
+}
+
 std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
@@ -126,6 +135,7 @@ std::string render_json(const RunResult& run) {
     field(budget, "amount", number(run.budget->amount));
     field(budget, "share", number(run.budget->share));
     field(budget, "standard_error", number(run.budget->standard_error));
+    field(budget, "interval95", interval_array(run.budget->interval95));
     field(out, "budget", budget + "}");
   }
   if (run.breakdown) {

@@ -189,7 +189,7 @@ ChartLayout chart_layout(const ChartInput& input) {
     const bool left = x > F::kRight - kRightMargin || (x < layout.mean_x && x - F::kLeft > 180);
     layout.budget_point = {x, Scale::y(input.budget_share)};
     layout.budget_label = {
-        "예산 " + amount_text(*input.budget * kEok, layout.jo) + ": " + percent(input.budget_share),
+        "예산 " + shortest_fixed(*input.budget) + "억: " + percent(input.budget_share),
         {left ? x - 6 : x + 6, F::kTop + 16},
         left};
   }

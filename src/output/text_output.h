@@ -15,7 +15,8 @@ std::string format_report(const ReportFigures& figures);
 // that sets them apart from the simulated ones; two decimals, as the report has.
 std::string format_exact_block(const ExactBlock& exact);
 
-// "예산 300.00억 이내로 목표에 도달할 확률: 62.41% (표준오차 0.15%p)", after a blank line.
+// "예산 300억 이내로 목표에 도달할 확률: 62.41% (95% 구간 62.11–62.71%, 표준오차 0.15%p)",
+// after a blank line; the amount as typed.
 std::string format_budget_line(const BudgetFigure& figure);
 
 // The table, one line per star, and the no-destruction line under it.

@@ -423,7 +423,7 @@ TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
   ASSERT_EQ(r.out.rfind(kPrompts + "\n평균값: ", 0), 0u) << r.out;
   const std::size_t report_end = r.out.find("14->15 시도횟수:");
   const std::size_t exact = r.out.find("\n[정확한 기댓값");
-  const std::size_t budget = r.out.find("\n예산 10.00억 이내로 목표에 도달할 확률: ");
+  const std::size_t budget = r.out.find("\n예산 10억 이내로 목표에 도달할 확률: ");
   const std::size_t breakdown = r.out.find("\n별마다 ");
   const std::size_t compare = r.out.find("\n이벤트별 비교(시드 9, 이벤트마다 5,000회):");
   ASSERT_NE(report_end, std::string::npos);

@@ -87,7 +87,7 @@ TEST(JsonReport, ExactBlockWhenAsked) {
 
 TEST(JsonReport, DecisionFiguresWhenAsked) {
   RunResult run = sample_run();
-  run.budget = BudgetFigure{300.0, 0.6241, 0.0015};
+  run.budget = BudgetFigure{300.0, 0.6241, 0.0015, {0.621, 0.627}};
   Breakdown breakdown;
   breakdown.rows = {{12, 18.6, 18.68, 0.1, 0.11, 0.25}, {13, 11.4, 11.49, 0.2, 0.19, 0.75}};
   breakdown.no_destruction_exact = 0.63;
@@ -106,7 +106,12 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   ASSERT_TRUE(parsed);
   const JsonValue* budget = parsed->find("budget");
   ASSERT_TRUE(budget);
-  EXPECT_EQ(budget->keys_in_order, (std::vector<std::string>{"amount", "share", "standard_error"}));
+  EXPECT_EQ(budget->keys_in_order,
+            (std::vector<std::string>{"amount", "share", "standard_error", "interval95"}));
+  const JsonValue* interval = budget->find("interval95");
+  ASSERT_TRUE(interval && interval->items.size() == 2u);
+  EXPECT_EQ(interval->items[0].number, 0.621);
+  EXPECT_EQ(interval->items[1].number, 0.627);
   EXPECT_EQ(budget->find("amount")->number, 300.0);
   EXPECT_EQ(budget->find("share")->number, 0.6241);
   const JsonValue* none = parsed->find("no_destruction");

@@ -150,7 +150,7 @@ TEST(ChartLayout, BudgetAndMeanStandAtTheirAmounts) {
   ASSERT_TRUE(layout.budget_x);
   EXPECT_NEAR(*layout.budget_x, x_of(3.0 * kEok, end), 1e-9);
   EXPECT_NEAR(layout.mean_x, x_of(input.figures.mean, end), 1e-9);
-  EXPECT_EQ(layout.budget_label.text, "예산 3.00억: 40.00%");
+  EXPECT_EQ(layout.budget_label.text, "예산 3억: 40.00%");
   ASSERT_EQ(layout.marks.size(), kReportPercentiles.size());
   for (std::size_t k = 0; k < layout.marks.size(); ++k) {
     EXPECT_NEAR(layout.marks[k].point.x, x_of(input.figures.positions[k], end), 1e-9);
