@@ -244,15 +244,27 @@ const OptionSpec kOptionTable[] = {
               "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
               amount_range_text();
      }},
+    {"spares", "K", Section::kDecision, 0, kMaxSpares,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       std::int64_t spares = 0;
+       if (!take_number(spec, value, spares, error)) return false;
+       o.figures.spares = spares;
+       return true;
+     },
+     [](const OptionSpec& spec) {
+       return "교체용 장비가 K개 있을 때 그것으로 충분할 확률: 파괴 K번\n이하로 목표에 도달할 "
+              "확률(정확한 값과 모의 값),\n" +
+              range_text(spec) + ". 예: --spares 3";
+     }},
     {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
        return o.figures.breakdown = true;
      },
      [](const OptionSpec&) -> std::string {
-       return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n시도·파괴 횟수(정확한 값과 "
-              "모의 값)와 그 별이 전체 강화\n비용에서 차지하는 비중, 그리고 파괴 없이 목표에 "
-              "도달할 "
-              "확률";
+       return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n"
+              "시도·파괴 횟수(정확한 값과 모의 값)와 그 별이 전체 강화\n"
+              "비용에서 차지하는 비중, 파괴 없이 목표에 도달할 확률,\n"
+              "그리고 파괴 횟수(0번, 1번, …)별 시행의 비율";
      }},
     {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {

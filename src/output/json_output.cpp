@@ -145,6 +145,28 @@ std::string render_json(const RunResult& run) {
     field(out, "no_destruction", no_destruction + "}");
     field(out, "breakdown", breakdown_array(*run.breakdown));
   }
+  if (run.spares) {
+    std::string spares = "{";
+    field(spares, "count", std::to_string(run.spares->count));
+    field(spares, "exact", number(run.spares->exact));
+    field(spares, "simulated", number(run.spares->simulated));
+    field(spares, "standard_error", number(run.spares->standard_error));
+    field(spares, "interval95", interval_array(run.spares->interval95));
+    field(out, "spares", spares + "}");
+  }
+  if (!run.destruction_counts.empty()) {
+    std::string rows = "[";
+    for (const DestructionCountRow& row : run.destruction_counts) {
+      if (rows.size() > 1) rows += ',';
+      std::string entry = "{";
+      // The last row stands for every count past the ones listed.
+      field(entry, "count", row.count ? std::to_string(*row.count) : "null");
+      field(entry, "exact", number(row.exact));
+      field(entry, "simulated", number(row.simulated));
+      rows += entry + "}";
+    }
+    field(out, "destruction_counts", rows + "]");
+  }
   if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
   return out + "}\n";
 }

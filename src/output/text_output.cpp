@@ -110,6 +110,23 @@ std::string format_budget_line(const BudgetFigure& figure) {
          formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
 }
 
+std::string format_spares_line(const SparesFigure& figure) {
+  const std::string k = std::to_string(figure.count);
+  return "\n예비 장비 " + k + "개로 충분할 확률(파괴 " + k + "번 이하로 목표 도달): 정확 " +
+         percent(figure.exact) + ", 모의 " + percent(figure.simulated) + " (95% 구간 " +
+         interval_text(figure.interval95) +
+         formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
+}
+
+std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows) {
+  std::vector<std::vector<std::string>> table = {{"파괴 횟수", "정확", "모의"}};
+  for (const DestructionCountRow& row : rows) {
+    table.push_back({row.count ? std::to_string(*row.count) + "번" : "그 이상", percent(row.exact),
+                     percent(row.simulated)});
+  }
+  return "\n시행 하나의 파괴 횟수별 시행의 비율:\n" + table_lines(table, false);
+}
+
 std::string format_breakdown(const Breakdown& breakdown) {
   // Columns as wide as their widest cell, so deep targets with millions of
   // attempts stay aligned.
@@ -199,7 +216,11 @@ std::string render_text(const RunResult& result, int columns) {
   std::string out = format_report(result.report);
   if (result.exact) out += format_exact_block(*result.exact);
   if (result.budget) out += format_budget_line(*result.budget);
+  if (result.spares) out += format_spares_line(*result.spares);
   if (result.breakdown) out += format_breakdown(*result.breakdown);
+  if (!result.destruction_counts.empty()) {
+    out += format_destruction_counts(result.destruction_counts);
+  }
   if (result.histogram) out += format_histogram(*result.histogram, columns);
   if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
   return out;

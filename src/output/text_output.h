@@ -19,6 +19,14 @@ std::string format_exact_block(const ExactBlock& exact);
 // after a blank line; the amount as typed.
 std::string format_budget_line(const BudgetFigure& figure);
 
+// "예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달): 정확 95.12%, 모의
+// 95.10% (95% 구간 94.97–95.23%, 표준오차 0.07%p)", after a blank line.
+std::string format_spares_line(const SparesFigure& figure);
+
+// The share of trials with 0, 1, 2, ... destructions and the rest, exact
+// and simulated.
+std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows);
+
 // The table, one line per star, and the no-destruction line under it.
 std::string format_breakdown(const Breakdown& breakdown);
 

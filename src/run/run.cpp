@@ -40,6 +40,11 @@ void describe_batch(const FigureRequest& asked, const RunModel& model,
   if (asked.exact) result.exact = make_exact_block(model, velt.size());
   if (asked.budget) result.budget = budget_share(velt, model.settings.nojak, *asked.budget);
   if (asked.breakdown) result.breakdown = make_breakdown(model, tally, velt);
+  if (asked.spares || asked.breakdown) {
+    const DestructionLaw law = destruction_law(model);
+    if (asked.spares) result.spares = spares_figure(law, velt, *asked.spares);
+    if (asked.breakdown) result.destruction_counts = destruction_counts(law, velt);
+  }
   if (asked.histogram) result.histogram = make_histogram(velt);
   if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}, {}};
 }

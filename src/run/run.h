@@ -21,14 +21,16 @@
 #include "figures/cost_curve.h"
 #include "figures/histogram.h"
 #include "figures/report.h"
+#include "figures/spares.h"
 #include "model/settings.h"
 
 // The figures beyond the report that a run computes.
 struct FigureRequest {
   bool exact = false;
   bool histogram = false;
-  std::optional<double> budget;  // in 억
-  bool breakdown = false;
+  std::optional<double> budget;        // in 억
+  std::optional<std::int64_t> spares;  // spare items, >= 0
+  bool breakdown = false;              // with the distribution of the destructions
   bool compare = false;
   bool chart = false;
 };
@@ -50,9 +52,11 @@ struct RunResult {
   std::optional<ExactBlock> exact;
   std::optional<Histogram> histogram;
   std::optional<BudgetFigure> budget;
+  std::optional<SparesFigure> spares;
   std::optional<Breakdown> breakdown;
-  std::vector<CompareRow> compare;  // one row per event; empty unless asked for
-  std::optional<CostCurves> chart;  // the chart's curves, when asked for
+  std::vector<DestructionCountRow> destruction_counts;  // with the breakdown
+  std::vector<CompareRow> compare;                      // one row per event; empty unless asked for
+  std::optional<CostCurves> chart;                      // the chart's curves, when asked for
 };
 
 enum class RunFailure {

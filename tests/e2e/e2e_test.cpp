@@ -343,8 +343,8 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
   EXPECT_EQ(help.exit_status, 0);
   for (const char* option :
        {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
-        "--seed", "--trials", "--threads", "--budget", "--breakdown", "--compare", "--exact",
-        "--json", "--histogram", "--version"}) {
+        "--seed", "--trials", "--threads", "--budget", "--spares", "--breakdown", "--compare",
+        "--exact", "--json", "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(run_enhsim("", {"-h"}).out, help.out);
@@ -370,6 +370,7 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
       {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},
       {{"--budget", "1e999"}, "", "enhsim: --budget 값이 올바르지 않습니다: '1e999'"},
+      {{"--spares=1000001"}, "", "enhsim: --spares 값이 올바르지 않습니다: '1000001'"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = run_enhsim(c.input, c.args);

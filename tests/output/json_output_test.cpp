@@ -93,6 +93,8 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   breakdown.no_destruction_exact = 0.63;
   breakdown.no_destruction_simulated = 0.62;
   run.breakdown = breakdown;
+  run.spares = SparesFigure{2, 0.93, 0.94, 0.002, {0.93, 0.95}};
+  run.destruction_counts = {{0, 0.63, 0.62}, {std::nullopt, 0.37, 0.38}};
   for (int event = 0; event <= kMaxEvent; ++event) {
     CompareRow row = unavailable_row(event);
     row.available = event != 1;
@@ -114,6 +116,21 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   EXPECT_EQ(interval->items[1].number, 0.627);
   EXPECT_EQ(budget->find("amount")->number, 300.0);
   EXPECT_EQ(budget->find("share")->number, 0.6241);
+  const JsonValue* spares = parsed->find("spares");
+  ASSERT_TRUE(spares);
+  EXPECT_EQ(spares->keys_in_order, (std::vector<std::string>{"count", "exact", "simulated",
+                                                             "standard_error", "interval95"}));
+  EXPECT_EQ(spares->find("count")->number, 2);
+  EXPECT_EQ(spares->find("exact")->number, 0.93);
+  EXPECT_EQ(spares->find("interval95")->items[1].number, 0.95);
+  const JsonValue* counts = parsed->find("destruction_counts");
+  ASSERT_TRUE(counts && counts->items.size() == 2u);
+  EXPECT_EQ(counts->items[0].keys_in_order,
+            (std::vector<std::string>{"count", "exact", "simulated"}));
+  EXPECT_EQ(counts->items[0].find("count")->number, 0);
+  EXPECT_EQ(counts->items[0].find("simulated")->number, 0.62);
+  EXPECT_EQ(counts->items[1].find("count")->kind, JsonValue::Kind::kNull) << "the rest";
+  EXPECT_EQ(counts->items[1].find("exact")->number, 0.37);
   const JsonValue* none = parsed->find("no_destruction");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->find("exact")->number, 0.63);

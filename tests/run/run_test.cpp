@@ -42,13 +42,16 @@ TEST(RunSimulation, GivesExactlyTheFiguresAsked) {
   all.figures = {.exact = true,
                  .histogram = true,
                  .budget = 10.0,
+                 .spares = 2,
                  .breakdown = true,
                  .compare = true,
                  .chart = true};
   const RunOutcome full = run_simulation(all);
   ASSERT_EQ(full.failure, RunFailure::kNone);
   const RunResult& f = full.result;
-  EXPECT_TRUE(f.exact && f.histogram && f.budget && f.breakdown && f.chart);
+  EXPECT_TRUE(f.exact && f.histogram && f.budget && f.spares && f.breakdown && f.chart);
+  EXPECT_FALSE(f.destruction_counts.empty());
+  EXPECT_TRUE(r.destruction_counts.empty() && !r.spares);
   EXPECT_EQ(f.budget->amount, 10.0);
   EXPECT_EQ(f.compare.size(), static_cast<std::size_t>(kEventCount));
   EXPECT_EQ(f.chart->others.size(), static_cast<std::size_t>(kMaxEvent));
