@@ -58,6 +58,27 @@ ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tal
   return figures;
 }
 
+std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct) {
+  assert(n > 0);
+  const double nq = static_cast<double>(n) * pct / 100.0;
+  const double spread = 1.959963984540054 * std::sqrt(nq * (1.0 - pct / 100.0));
+  const auto rank = [n](double r) {
+    return static_cast<std::size_t>(std::clamp(std::floor(r), 0.0, static_cast<double>(n - 1)));
+  };
+  return {rank(nq - spread), rank(nq + spread)};
+}
+
+PositionIntervals position_intervals(std::span<const TrialRecord> velt) {
+  assert(!velt.empty());
+  assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
+  PositionIntervals intervals{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto [low, high] = position_interval_ranks(velt.size(), kReportPercentiles[k]);
+    intervals[k] = {velt[low].cost, velt[high].cost};
+  }
+  return intervals;
+}
+
 ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {
   assert(trials > 0);
   const ExactTotal total = exact_total(model);

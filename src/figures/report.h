@@ -51,6 +51,17 @@ std::array<double, kReportPercentiles.size()> total_positions(std::span<const Tr
 // Requires velt non-empty and sorted by cost.
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
 
+// A 95% interval for each reported position, free of any assumption on the
+// distribution: the sorted costs at ranks floor(nq -+ 1.96 sqrt(nq(1 - q))),
+// clamped to the batch. Currency units, low then high.
+using PositionIntervals = std::array<std::array<double, 2>, kReportPercentiles.size()>;
+
+// The ranks of the interval of percentile pct out of n trials. Requires n > 0.
+std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct);
+
+// Requires velt non-empty and sorted by cost.
+PositionIntervals position_intervals(std::span<const TrialRecord> velt);
+
 // The exact expectations of the chain beside the simulation's standard error.
 struct ExactBlock : TrialMeans {
   double standard_error = 0.0;  // of the simulated mean, currency units

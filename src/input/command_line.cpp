@@ -295,8 +295,8 @@ const OptionSpec kOptionTable[] = {
        return o.figures.exact = true;
      },
      [](const OptionSpec&) -> std::string {
-       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차를 "
-              "붙입니다";
+       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차, "
+              "일곱 위치의 95% 구간을\n붙입니다. 예: --exact";
      }},
     {"json", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {

@@ -129,6 +129,15 @@ std::string render_json(const RunResult& run) {
     field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
+  if (run.position_intervals) {
+    std::string intervals = "{";
+    for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+      const auto& [low, high] = (*run.position_intervals)[k];
+      field(intervals, std::to_string(kReportPercentiles[k]).c_str(),
+            interval_array({low / kEok, high / kEok}));
+    }
+    field(out, "percentile_intervals", intervals + "}");
+  }
   if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
   if (run.budget) {
     std::string budget = "{";

@@ -102,6 +102,24 @@ std::string format_exact_block(const ExactBlock& exact) {
   return out;
 }
 
+std::string format_position_intervals(const ReportFigures& figures,
+                                      const PositionIntervals& intervals) {
+  static constexpr const char* kLabels[kReportPercentiles.size()] = {
+      "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
+  // The figures right-aligned in one column; the interval follows each.
+  int value_columns = 0;
+  for (double position : figures.positions) {
+    value_columns = std::max(value_columns, display_width(eok(position)));
+  }
+  std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    out += "  " + align_left(kLabels[k], 8) + "  " +
+           align_right(eok(figures.positions[k]), value_columns) + " (95% 구간 " +
+           grouped(intervals[k][0] / kEok, 2) + "–" + grouped(intervals[k][1] / kEok, 2) + "억)\n";
+  }
+  return out;
+}
+
 std::string format_budget_line(const BudgetFigure& figure) {
   // The amount as typed: two decimals would print 0.004 as 0.00.
   return "\n예산 " + shortest_fixed(figure.amount) +
@@ -215,6 +233,9 @@ std::string format_histogram(const Histogram& histogram, int width) {
 std::string render_text(const RunResult& result, int columns) {
   std::string out = format_report(result.report);
   if (result.exact) out += format_exact_block(*result.exact);
+  if (result.position_intervals) {
+    out += format_position_intervals(result.report, *result.position_intervals);
+  }
   if (result.budget) out += format_budget_line(*result.budget);
   if (result.spares) out += format_spares_line(*result.spares);
   if (result.breakdown) out += format_breakdown(*result.breakdown);

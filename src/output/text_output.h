@@ -15,6 +15,11 @@ std::string format_report(const ReportFigures& figures);
 // that sets them apart from the simulated ones; two decimals, as the report has.
 std::string format_exact_block(const ExactBlock& exact);
 
+// The seven positions with their 95% intervals, under a title of their own
+// after the exact block.
+std::string format_position_intervals(const ReportFigures& figures,
+                                      const PositionIntervals& intervals);
+
 // "예산 300억 이내로 목표에 도달할 확률: 62.41% (95% 구간 62.11–62.71%, 표준오차 0.15%p)",
 // after a blank line; the amount as typed.
 std::string format_budget_line(const BudgetFigure& figure);

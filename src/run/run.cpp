@@ -37,7 +37,10 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
 void describe_batch(const FigureRequest& asked, const RunModel& model,
                     std::span<const TrialRecord> velt, const Tally& tally, RunResult& result) {
   result.report = compute_report(velt, tally, model.settings.nojak);
-  if (asked.exact) result.exact = make_exact_block(model, velt.size());
+  if (asked.exact) {
+    result.exact = make_exact_block(model, velt.size());
+    result.position_intervals = position_intervals(velt);
+  }
   if (asked.budget) result.budget = budget_share(velt, model.settings.nojak, *asked.budget);
   if (asked.breakdown) result.breakdown = make_breakdown(model, tally, velt);
   if (asked.spares || asked.breakdown) {

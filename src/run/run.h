@@ -50,6 +50,7 @@ struct RunResult {
   std::uint64_t seed = 0;
   ReportFigures report;
   std::optional<ExactBlock> exact;
+  std::optional<PositionIntervals> position_intervals;  // with exact
   std::optional<Histogram> histogram;
   std::optional<BudgetFigure> budget;
   std::optional<SparesFigure> spares;

@@ -83,6 +83,23 @@ TEST(JsonReport, ExactBlockWhenAsked) {
   EXPECT_EQ(exact->find("destructions")->number, 0.586);
   EXPECT_EQ(exact->find("attempts")->find("14")->number, 4.136);
   EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
+  EXPECT_EQ(parsed->find("percentile_intervals"), nullptr);
+
+  PositionIntervals intervals{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    intervals[k] = {k * 1e8, (k + 0.5) * 1e8};
+  }
+  run.position_intervals = intervals;
+  const auto with_intervals = JsonReader::parse(render_json(run));
+  ASSERT_TRUE(with_intervals);
+  const JsonValue* all = with_intervals->find("percentile_intervals");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->keys_in_order,
+            (std::vector<std::string>{"1", "10", "25", "50", "75", "90", "99"}));
+  const JsonValue* median = all->find("50");
+  ASSERT_TRUE(median && median->items.size() == 2u);
+  EXPECT_EQ(median->items[0].number, 3.0);
+  EXPECT_EQ(median->items[1].number, 3.5);
 }
 
 TEST(JsonReport, DecisionFiguresWhenAsked) {
