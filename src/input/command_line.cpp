@@ -276,6 +276,15 @@ const OptionSpec kOptionTable[] = {
               "총비용입니다.\n"
               "정확한 평균값이 가장 낮은 이벤트에 * 표시.\n위의 결과는 고른 이벤트";
      }},
+    {"ladder", nullptr, Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.ladder = true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "시작 별 다음 별부터 목표 별까지 별마다, 그 별에 처음\n도달할 때까지의 평균값(정확한 "
+              "값과 모의 값), 평균 파괴횟수,\n총비용 중앙값과 하위 10%, 파괴 없이 도달할 확률. "
+              "예: --ladder";
+     }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {
        if (*value == '\0') {

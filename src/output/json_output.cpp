@@ -177,5 +177,21 @@ std::string render_json(const RunResult& run) {
     field(out, "destruction_counts", rows + "]");
   }
   if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
+  if (!run.ladder.empty()) {
+    std::string rows = "[";
+    for (const LadderRow& row : run.ladder) {
+      if (rows.size() > 1) rows += ',';
+      std::string entry = "{";
+      field(entry, "star", std::to_string(row.star));
+      field(entry, "mean", amount(row.mean));
+      field(entry, "mean_exact", amount(row.mean_exact));
+      field(entry, "destructions", number(row.destructions));
+      field(entry, "median", amount(row.median));
+      field(entry, "p90", amount(row.p90));
+      field(entry, "no_destruction_exact", number(row.no_destruction_exact));
+      rows += entry + "}";
+    }
+    field(out, "ladder", rows + "]");
+  }
   return out + "}\n";
 }

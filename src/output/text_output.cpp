@@ -191,6 +191,19 @@ std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t se
   return out;
 }
 
+std::string format_ladder(const std::vector<LadderRow>& rows) {
+  std::vector<std::vector<std::string>> table = {{"별", "평균값(정확)", "평균값(모의)",
+                                                  "평균 파괴횟수", "총비용 중앙값",
+                                                  "총비용 하위 10%", "파괴 없이(정확)"}};
+  for (const LadderRow& row : rows) {
+    table.push_back({std::to_string(row.star), eok(row.mean_exact), eok(row.mean),
+                     grouped(row.destructions, 2), eok(row.median), eok(row.p90),
+                     percent(row.no_destruction_exact)});
+  }
+  return "\n별마다 처음 도달할 때까지(시작 별에서, 노작값 포함 총비용):\n" +
+         table_lines(table, false);
+}
+
 std::string format_histogram(const Histogram& histogram, int width) {
   assert(!histogram.bins.empty());
   if (histogram.bins.size() == 1) {
@@ -244,5 +257,6 @@ std::string render_text(const RunResult& result, int columns) {
   }
   if (result.histogram) out += format_histogram(*result.histogram, columns);
   if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
+  if (!result.ladder.empty()) out += format_ladder(result.ladder);
   return out;
 }

@@ -41,6 +41,12 @@ std::string format_breakdown(const Breakdown& breakdown);
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials);
 
+// The way to the target: a line per star first reached, with the mean
+// (exact and simulated), the destructions, the median and 90% position of
+// the total cost, and the exact chance of getting there without a
+// destruction.
+std::string format_ladder(const std::vector<LadderRow>& rows);
+
 // One line per bin: range, share of trials and a bar; lines fit in width
 // columns, the columns stay aligned however wide the numbers, and every bin
 // with a trial in it shows at least one mark. A histogram of one cost is one

@@ -106,6 +106,24 @@ void compare_events(const RunModel& model, const BatchPlan& plan, std::vector<Tr
   }
 }
 
+// A batch for every star from start + 1 to the target, each a run with that
+// target, the same seed and its own engine; velt is reused, so this comes
+// after every other figure.
+void climb_ladder(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
+                  RunResult& result, RunObserver* observer) {
+  for (int star = model.settings.stari + 1; star <= model.settings.starf; ++star) {
+    RunSettings settings = model.settings;
+    settings.starf = star;
+    const RunModel rung = build_run_model(settings);
+    BatchPlan rung_plan = plan;
+    rung_plan.engine = choose_engine(rung);
+    Tally tally;
+    run_trials(rung, rung_plan, velt, tally, observer);
+    sort_totals(velt, replacement_value(settings));
+    result.ladder.push_back(ladder_row(rung, velt, tally));
+  }
+}
+
 }  // namespace
 
 RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
@@ -138,6 +156,7 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
       if (request.figures.compare) compare_events(model, plan, velt, totals, result, observer);
     }
+    if (request.figures.ladder) climb_ladder(model, plan, velt, result, observer);
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;
     outcome.message = out_of_memory_message(request.trials);

@@ -20,6 +20,7 @@
 #include "figures/compare.h"
 #include "figures/cost_curve.h"
 #include "figures/histogram.h"
+#include "figures/ladder.h"
 #include "figures/report.h"
 #include "figures/spares.h"
 #include "model/settings.h"
@@ -33,6 +34,7 @@ struct FigureRequest {
   bool breakdown = false;              // with the distribution of the destructions
   bool compare = false;
   bool chart = false;
+  bool ladder = false;  // a row for every star from start + 1 to the target
 };
 
 struct RunRequest {
@@ -58,6 +60,7 @@ struct RunResult {
   std::vector<DestructionCountRow> destruction_counts;  // with the breakdown
   std::vector<CompareRow> compare;                      // one row per event; empty unless asked for
   std::optional<CostCurves> chart;                      // the chart's curves, when asked for
+  std::vector<LadderRow> ladder;                        // empty unless asked for
 };
 
 enum class RunFailure {

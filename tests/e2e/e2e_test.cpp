@@ -342,9 +342,9 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
   const ProcessResult help = run_enhsim("", {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* option :
-       {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
-        "--seed", "--trials", "--threads", "--budget", "--spares", "--breakdown", "--compare",
-        "--exact", "--json", "--histogram", "--version"}) {
+       {"--level",   "--start",  "--target", "--nojak",   "--event",     "--stc",    "--mvp",
+        "--pcbang",  "--seed",   "--trials", "--threads", "--budget",    "--spares", "--breakdown",
+        "--compare", "--ladder", "--exact",  "--json",    "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(run_enhsim("", {"-h"}).out, help.out);

@@ -78,7 +78,8 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(decisions.options.figures.budget, 300.5);
   EXPECT_TRUE(decisions.options.figures.breakdown && decisions.options.figures.compare);
   EXPECT_EQ(parse({"--budget", "0"}).options.figures.budget, 0.0);
-  EXPECT_FALSE(decisions.options.figures.spares);
+  EXPECT_FALSE(decisions.options.figures.spares || decisions.options.figures.ladder);
+  EXPECT_TRUE(parse({"--ladder"}).options.figures.ladder);
   EXPECT_EQ(parse({"--spares", "0"}).options.figures.spares, 0);
   EXPECT_EQ(parse({"--spares=1000000"}).options.figures.spares, 1000000);
   const Parsed plot = parse({"--plot", "a.svg"});

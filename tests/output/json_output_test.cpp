@@ -112,6 +112,7 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   run.breakdown = breakdown;
   run.spares = SparesFigure{2, 0.93, 0.94, 0.002, {0.93, 0.95}};
   run.destruction_counts = {{0, 0.63, 0.62}, {std::nullopt, 0.37, 0.38}};
+  run.ladder = {{13, 0.59e8, 0.58e8, 0.01, 0.23e8, 1.5e8, 0.9858}};
   for (int event = 0; event <= kMaxEvent; ++event) {
     CompareRow row = unavailable_row(event);
     row.available = event != 1;
@@ -148,6 +149,14 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   EXPECT_EQ(counts->items[0].find("simulated")->number, 0.62);
   EXPECT_EQ(counts->items[1].find("count")->kind, JsonValue::Kind::kNull) << "the rest";
   EXPECT_EQ(counts->items[1].find("exact")->number, 0.37);
+  const JsonValue* ladder = parsed->find("ladder");
+  ASSERT_TRUE(ladder && ladder->items.size() == 1u);
+  EXPECT_EQ(ladder->items[0].keys_in_order,
+            (std::vector<std::string>{"star", "mean", "mean_exact", "destructions", "median", "p90",
+                                      "no_destruction_exact"}));
+  EXPECT_EQ(ladder->items[0].find("star")->number, 13);
+  EXPECT_EQ(ladder->items[0].find("mean_exact")->number, 0.58);
+  EXPECT_EQ(ladder->items[0].find("p90")->number, 1.5);
   const JsonValue* none = parsed->find("no_destruction");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->find("exact")->number, 0.63);

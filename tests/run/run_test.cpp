@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/events.h"
 #include "model/run_model.h"
 #include "model/settings.h"
@@ -106,6 +108,47 @@ TEST(RunSimulation, CompareRowsGiveTheTotalCostAndTheExactMean) {
     alone.figures.budget = row.figures.positions[kNinety] / kEok;
     EXPECT_LT(run_simulation(alone).result.budget->share, 0.85) << event;
   }
+}
+
+// Up to the moment a trial first stands at t it has paid what a run with
+// target t pays: each rung is that run, with the same seed, to the last bit
+// of its figures; its exact figures are the chain's of that target.
+TEST(RunSimulation, EveryLadderRowIsARunToItsStar) {
+  struct Case {
+    int stari, starf, event;
+  };
+  for (const Case c : {Case{12, 17, 0}, Case{8, 12, 3}}) {
+    RunRequest request = request_for(c.stari, c.starf, c.event);
+    request.figures.ladder = true;
+    const RunOutcome laddered = run_simulation(request);
+    ASSERT_EQ(laddered.failure, RunFailure::kNone);
+    const std::vector<LadderRow>& rows = laddered.result.ladder;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.starf - c.stari));
+    for (const LadderRow& row : rows) {
+      const std::string name = std::to_string(c.stari) + " -> " + std::to_string(row.star);
+      RunRequest alone = request_for(c.stari, row.star, c.event);
+      alone.figures.compare = true;
+      const RunOutcome single = run_simulation(alone);
+      const CompareRow& same = single.result.compare[c.event];
+      EXPECT_NEAR(row.mean, single.result.report.mean, 1e-12 * row.mean) << name;
+      EXPECT_EQ(row.destructions, single.result.report.destructions) << name;
+      EXPECT_EQ(row.median, same.total_positions[3]) << name;
+      EXPECT_EQ(row.p90, same.total_positions[5]) << name;
+      const RunModel model = build_run_model(alone.settings);
+      const ExactTotal exact = exact_total(model);
+      EXPECT_EQ(row.mean_exact, exact.mean) << name;
+      EXPECT_EQ(row.no_destruction_exact, exact_no_destruction(model)) << name;
+      EXPECT_NEAR(row.mean, exact.mean, 5 * exact.sd / std::sqrt(3000.0)) << name;
+    }
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k].star, rows[k - 1].star + 1);
+      EXPECT_GT(rows[k].mean_exact, rows[k - 1].mean_exact);
+      EXPECT_LE(rows[k].no_destruction_exact, rows[k - 1].no_destruction_exact);
+    }
+  }
+  RunRequest none = request_for(17, 17);
+  none.figures.ladder = true;
+  EXPECT_TRUE(run_simulation(none).result.ladder.empty()) << "no star to reach";
 }
 
 class CountingObserver : public RunObserver {
