@@ -29,8 +29,9 @@ struct ReportFigures : TrialMeans {
 std::size_t position_index(std::size_t n, int pct);
 
 // Sorts the records by cost, cheapest first. The run does this once, after
-// the batch; the report, the histogram and every later figure read the
-// sorted records and never reorder them.
+// the batch; the report, the histogram and every figure of the cost order
+// read the sorted records and never reorder them. Only the figures of the
+// total cost, taken last, sort them again (sort_totals).
 void sort_costs(std::span<TrialRecord> velt);
 
 // A trial's total cost: its attempt cost plus replacement (currency units)

@@ -4,8 +4,9 @@
 //
 // The domain's short names, as the public API uses them: stari and starf are
 // the start and final (target) stars, velt the trial costs of a batch (its
-// TrialRecords, sorted cheapest first once the batch ends), brk a count of
-// destructions, nojak the value of one replacement item in 억.
+// TrialRecords, sorted by cost once the batch ends, then by total cost for
+// the figures of the total cost), brk a count of destructions, nojak the
+// value of one replacement item in 억.
 #pragma once
 
 #include <atomic>
