@@ -6,7 +6,8 @@
 
 namespace {
 
-// Args: target star, whether every figure is asked for (the comparison too).
+// Args: target star, whether every figure is asked for (the comparison too),
+// whether the ladder is (a batch per star on the way).
 void BM_RunSimulation(benchmark::State& state) {
   RunRequest request;
   request.settings.level = 150;
@@ -19,17 +20,20 @@ void BM_RunSimulation(benchmark::State& state) {
     request.figures = {.exact = true,
                        .histogram = true,
                        .budget = 10.0,
+                       .spares = {},
                        .breakdown = true,
                        .compare = true,
                        .chart = true};
   }
+  request.figures.ladder = state.range(2) != 0;
   for (auto _ : state) benchmark::DoNotOptimize(run_simulation(request));
 }
 BENCHMARK(BM_RunSimulation)
-    ->ArgNames({"target", "every_figure"})
-    ->Args({17, 0})
-    ->Args({17, 1})
-    ->Args({25, 0})
+    ->ArgNames({"target", "every_figure", "ladder"})
+    ->Args({17, 0, 0})
+    ->Args({17, 1, 0})
+    ->Args({25, 0, 0})
+    ->Args({25, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -13,11 +13,15 @@ Breakdown make_breakdown(const RunModel& model, const Tally& tally,
                          std::span<const TrialRecord> velt) {
   const auto n = static_cast<double>(velt.size());
   Breakdown breakdown;
+  // Trials spend below the start too: drops, and the climb back from the
+  // restart star after every destruction. A row for every star the chain
+  // expects attempts at, so that the shares are of the whole attempt cost.
   double spent = 0.0;
-  for (int s = model.settings.stari; s < model.settings.starf; ++s) {
+  for (int s = 0; s < STAR_SLOTS; ++s) {
     spent += static_cast<double>(tally.attempts[s]) * model.tables.price[s];
   }
-  for (int s = model.settings.stari; s < model.settings.starf; ++s) {
+  for (int s = 0; s < STAR_SLOTS; ++s) {
+    if (!(model.exact.attempts[s] > 0.0)) continue;
     BreakdownRow row;
     row.star = s;
     row.attempts = static_cast<double>(tally.attempts[s]) / n;

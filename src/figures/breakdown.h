@@ -16,11 +16,11 @@ struct BreakdownRow {
   double attempts_exact = 0.0;
   double destructions = 0.0;  // per trial, simulated
   double destructions_exact = 0.0;
-  double cost_share = 0.0;  // of the simulated attempt cost, 0..1
+  double cost_share = 0.0;  // of the whole simulated attempt cost, 0..1
 };
 
 struct Breakdown {
-  std::vector<BreakdownRow> rows;  // stars stari .. starf - 1
+  std::vector<BreakdownRow> rows;  // every star the chain expects attempts at, ascending
   double no_destruction_exact = 1.0;
   double no_destruction_simulated = 1.0;
 };

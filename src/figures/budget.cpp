@@ -1,9 +1,23 @@
 #include "figures/budget.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "model/settings.h"
+
+std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n) {
+  assert(n > 0 && count <= n);
+  constexpr double z = 1.959963984540054;  // the normal's 97.5% point
+  const auto trials = static_cast<double>(n);
+  const double p = static_cast<double>(count) / trials;
+  const double z2n = z * z / trials;
+  const double centre = (p + z2n / 2) / (1 + z2n);
+  const double half = z / (1 + z2n) * std::sqrt(p * (1 - p) / trials + z2n / (4 * trials));
+  // At 0 and 1 the bound on that side is exact; rounding must not move it.
+  return {count == 0 ? 0.0 : std::max(0.0, centre - half),
+          count == n ? 1.0 : std::min(1.0, centre + half)};
+}
 
 BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget) {
   assert(!velt.empty() && nojak >= 0.0 && budget >= 0.0);
@@ -20,5 +34,6 @@ BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, doubl
   figure.amount = budget;
   figure.share = static_cast<double>(covered) / n;
   figure.standard_error = std::sqrt(figure.share * (1.0 - figure.share) / n);
+  figure.interval95 = wilson_interval95(covered, velt.size());
   return figure;
 }

@@ -3,15 +3,23 @@
 // budget.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 
 #include "sampling/tally.h"
 
+// A 95% interval for a share of count out of n trials, by Wilson's score
+// method: unlike share ± 1.96 standard errors it stays inside 0..1 and does
+// not shrink to a point when the share is 0 or 1. Requires count <= n, n > 0.
+std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n);
+
 struct BudgetFigure {
-  double amount = 0.0;          // the budget, in 억 as given
-  double share = 0.0;           // of the trials, 0..1
-  double standard_error = 0.0;  // of the share, as a share
+  double amount = 0.0;                 // the budget, in 억 as given
+  double share = 0.0;                  // of the trials, 0..1
+  double standard_error = 0.0;         // of the share, as a share
+  std::array<double, 2> interval95{};  // of the share (wilson_interval95)
 };
 
 // Requires velt non-empty; nojak and budget in 억, finite and >= 0.

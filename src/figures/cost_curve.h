@@ -1,8 +1,10 @@
 // Points of the cumulative distribution of trial costs, for the chart: the
-// asked event's and, with a comparison, every other event's.
+// asked event's attempt cost and, when replacements count, its total cost;
+// with a comparison, every other event's.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,11 +18,21 @@ struct CostCurve {
 };
 
 struct CostCurves {
-  CostCurve main;                 // the asked event's
-  std::vector<CostCurve> others;  // further events, with a comparison
+  CostCurve main;  // the asked event's attempt cost
+  // The asked event's total cost, replacements included; only when the
+  // replacement value is not 0, where it differs from the attempt cost.
+  std::optional<CostCurve> main_total;
+  // Further events, with a comparison: their total cost when main_total is
+  // there, their attempt cost otherwise.
+  std::vector<CostCurve> others;
 };
 
 // At most max_points points of the distribution of sorted costs, always
 // including the cheapest and the costliest trial. Requires velt non-empty
 // and sorted by cost.
 CostCurve cost_curve(int event, std::span<const TrialRecord> velt, std::size_t max_points = 400);
+
+// The same for the total cost, each destruction at replacement (currency
+// units). Requires velt non-empty and sorted by total cost (sort_totals).
+CostCurve total_cost_curve(int event, std::span<const TrialRecord> velt, double replacement,
+                           std::size_t max_points = 400);

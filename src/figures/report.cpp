@@ -18,6 +18,23 @@ std::size_t position_index(std::size_t n, int pct) {
 
 void sort_costs(std::span<TrialRecord> velt) { std::sort(velt.begin(), velt.end(), cheaper); }
 
+void sort_totals(std::span<TrialRecord> velt, double replacement) {
+  std::sort(velt.begin(), velt.end(), [replacement](const TrialRecord& a, const TrialRecord& b) {
+    return total_cost(a, replacement) < total_cost(b, replacement);
+  });
+}
+
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement) {
+  assert(!velt.empty());
+  std::array<double, kReportPercentiles.size()> positions{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    positions[k] =
+        total_cost(velt[position_index(velt.size(), kReportPercentiles[k])], replacement);
+  }
+  return positions;
+}
+
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak) {
   assert(!velt.empty());
   assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
@@ -39,6 +56,27 @@ ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tal
     figures.attempts[k] = static_cast<double>(tally.attempts[kReportedStars[k]]) / n;
   }
   return figures;
+}
+
+std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct) {
+  assert(n > 0);
+  const double nq = static_cast<double>(n) * pct / 100.0;
+  const double spread = 1.959963984540054 * std::sqrt(nq * (1.0 - pct / 100.0));
+  const auto rank = [n](double r) {
+    return static_cast<std::size_t>(std::clamp(std::floor(r), 0.0, static_cast<double>(n - 1)));
+  };
+  return {rank(nq - spread), rank(nq + spread)};
+}
+
+PositionIntervals position_intervals(std::span<const TrialRecord> velt) {
+  assert(!velt.empty());
+  assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
+  PositionIntervals intervals{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto [low, high] = position_interval_ranks(velt.size(), kReportPercentiles[k]);
+    intervals[k] = {velt[low].cost, velt[high].cost};
+  }
+  return intervals;
 }
 
 ExactBlock make_exact_block(const RunModel& model, std::size_t trials) {

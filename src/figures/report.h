@@ -29,12 +29,39 @@ struct ReportFigures : TrialMeans {
 std::size_t position_index(std::size_t n, int pct);
 
 // Sorts the records by cost, cheapest first. The run does this once, after
-// the batch; the report, the histogram and every later figure read the
-// sorted records and never reorder them.
+// the batch; the report, the histogram and every figure of the cost order
+// read the sorted records and never reorder them. Only the figures of the
+// total cost, taken last, sort them again (sort_totals).
 void sort_costs(std::span<TrialRecord> velt);
+
+// A trial's total cost: its attempt cost plus replacement (currency units)
+// for each of its destructions.
+inline double total_cost(const TrialRecord& record, double replacement) {
+  return record.cost + static_cast<double>(record.brk) * replacement;
+}
+
+// Sorts the records by total cost, cheapest first. This undoes the cost
+// order, so the run calls it only after every figure of that order is taken.
+void sort_totals(std::span<TrialRecord> velt, double replacement);
+
+// The report's positions of the total cost (currency units). Requires velt
+// non-empty and sorted by total cost.
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement);
 
 // Requires velt non-empty and sorted by cost.
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);
+
+// A 95% interval for each reported position, free of any assumption on the
+// distribution: the sorted costs at ranks floor(nq -+ 1.96 sqrt(nq(1 - q))),
+// clamped to the batch. Currency units, low then high.
+using PositionIntervals = std::array<std::array<double, 2>, kReportPercentiles.size()>;
+
+// The ranks of the interval of percentile pct out of n trials. Requires n > 0.
+std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct);
+
+// Requires velt non-empty and sorted by cost.
+PositionIntervals position_intervals(std::span<const TrialRecord> velt);
 
 // The exact expectations of the chain beside the simulation's standard error.
 struct ExactBlock : TrialMeans {

@@ -241,16 +241,30 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
-              "B억 이하였던 시행의 비율과 표준오차.\n" +
+              "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
               amount_range_text();
+     }},
+    {"spares", "K", Section::kDecision, 0, kMaxSpares,
+     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+       std::int64_t spares = 0;
+       if (!take_number(spec, value, spares, error)) return false;
+       o.figures.spares = spares;
+       return true;
+     },
+     [](const OptionSpec& spec) {
+       return "교체용 장비가 K개 있을 때 그것으로 충분할 확률: 파괴 K번\n이하로 목표에 도달할 "
+              "확률(정확한 값과 모의 값),\n" +
+              range_text(spec) + ". 예: --spares 3";
      }},
     {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
        return o.figures.breakdown = true;
      },
      [](const OptionSpec&) -> std::string {
-       return "별마다 시행 하나당 시도·파괴 횟수(정확한 값과 모의 값)와\n그 별이 강화 비용에서 "
-              "차지하는 비중, 그리고 파괴 없이\n목표에 도달할 확률";
+       return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n"
+              "시도·파괴 횟수(정확한 값과 모의 값)와 그 별이 전체 강화\n"
+              "비용에서 차지하는 비중, 파괴 없이 목표에 도달할 확률,\n"
+              "그리고 파괴 횟수(0번, 1번, …)별 시행의 비율";
      }},
     {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
@@ -258,8 +272,19 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n평균값이 가장 낮은 이벤트에 * 표시. 표 위의 "
-              "결과는\n고른 이벤트 하나의 것입니다";
+              "을 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
+              "총비용입니다.\n"
+              "정확한 평균값이 가장 낮은 이벤트에 * 표시. 표 위의 결과는\n고른 이벤트 하나의 "
+              "것입니다";
+     }},
+    {"ladder", nullptr, Section::kDecision, kNoRange, kNoRange,
+     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+       return o.figures.ladder = true;
+     },
+     [](const OptionSpec&) -> std::string {
+       return "시작 별 다음 별부터 목표 별까지 별마다, 그 별에 처음\n도달할 때까지의 평균값(정확한 "
+              "값과 모의 값), 평균 파괴횟수,\n총비용 중앙값과 하위 10%, 파괴 없이 도달할 확률. "
+              "예: --ladder";
      }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {
@@ -281,15 +306,16 @@ const OptionSpec kOptionTable[] = {
      },
      [](const OptionSpec&) -> std::string {
        return "비용의 누적 분포를 SVG 그림 파일로 씁니다(브라우저로 열림).\n일곱 위치와 평균값을 "
-              "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다";
+              "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다. "
+              "노작값이 0이 아니면\n총비용(실선)과 강화 비용(점선) 곡선을 함께 그립니다";
      }},
     {"exact", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
        return o.figures.exact = true;
      },
      [](const OptionSpec&) -> std::string {
-       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차를 "
-              "붙입니다";
+       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차, "
+              "일곱 위치의 95% 구간을\n붙입니다. 예: --exact";
      }},
     {"json", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionSpec&, const char*, CommandLine& o, std::string&) {

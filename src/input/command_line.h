@@ -16,6 +16,7 @@
 
 inline constexpr std::size_t kMaxTrials = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
+inline constexpr std::int64_t kMaxSpares = 1000000;
 
 struct CommandLine {
   GivenValues given;                  // values whose questions are skipped

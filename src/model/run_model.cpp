@@ -27,6 +27,12 @@ ExactTotal exact_total(const RunModel& model) {
 
 double exact_no_destruction(const RunModel& model) {
   if (!model.chain) return 1.0;
+  return exact_no_destruction_from(model, model.settings.stari);
+}
+
+double exact_no_destruction_from(const RunModel& model, int star) {
+  assert(star >= 0 && star < STAR_SLOTS);
+  if (star >= model.settings.starf) return 1.0;
   return no_destruction_chance(
-      build_transient_chain(model.transitions, model.settings.stari, model.settings.starf));
+      build_transient_chain(model.transitions, star, model.settings.starf));
 }

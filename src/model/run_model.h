@@ -33,3 +33,8 @@ ExactTotal exact_total(const RunModel& model);
 // (1 when no trial makes an attempt). Solves a chain of its own, so it is
 // computed only when asked for.
 double exact_no_destruction(const RunModel& model);
+
+// The same for a trial that stands at star with no drops, as one does after
+// a destruction at kRestartStar (1 when star >= starf). Requires 0 <= star <
+// STAR_SLOTS.
+double exact_no_destruction_from(const RunModel& model, int star);

@@ -26,6 +26,15 @@ void field(std::string& out, const char* key, const std::string& value) {
 // Amounts travel in currency units; the JSON gives them in 억.
 std::string amount(double units) { return number(units / kEok); }
 
+std::string interval_array(const std::array<double, 2>& interval) {
+  std::string out = "[";
+  out += number(interval[0]);
+  out += ',';
+  out += number(interval[1]);
+  out += ']';
+  return out;
+}
+
 std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
@@ -34,10 +43,10 @@ std::string attempts_object(const std::array<double, kReportedStars.size()>& att
   return out + "}";
 }
 
-std::string percentiles_object(const ReportFigures& figures) {
+std::string percentiles_object(const std::array<double, kReportPercentiles.size()>& positions) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(figures.positions[k]));
+    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(positions[k]));
   }
   return out + "}";
 }
@@ -67,7 +76,9 @@ std::string compare_array(const std::vector<CompareRow>& rows) {
     // An event the discounts rule out has no figures.
     field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
     field(entry, "destructions", row.available ? number(row.figures.destructions) : "null");
-    field(entry, "percentiles", row.available ? percentiles_object(row.figures) : "null");
+    field(entry, "percentiles", row.available ? percentiles_object(row.figures.positions) : "null");
+    field(entry, "total_percentiles",
+          row.available ? percentiles_object(row.total_positions) : "null");
     field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
     out += entry + "}";
   }
@@ -105,7 +116,7 @@ std::string render_json(const RunResult& run) {
   field(out, "seed", std::to_string(run.seed));
   field(out, "mean", amount(run.report.mean));
   field(out, "destructions", number(run.report.destructions));
-  field(out, "percentiles", percentiles_object(run.report));
+  field(out, "percentiles", percentiles_object(run.report.positions));
   field(out, "attempts", attempts_object(run.report.attempts));
   if (run.exact) {
     std::string exact = "{";
@@ -115,12 +126,22 @@ std::string render_json(const RunResult& run) {
     field(exact, "standard_error", amount(run.exact->standard_error));
     field(out, "exact", exact + "}");
   }
+  if (run.position_intervals) {
+    std::string intervals = "{";
+    for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+      const auto& [low, high] = (*run.position_intervals)[k];
+      field(intervals, std::to_string(kReportPercentiles[k]).c_str(),
+            interval_array({low / kEok, high / kEok}));
+    }
+    field(out, "percentile_intervals", intervals + "}");
+  }
   if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
   if (run.budget) {
     std::string budget = "{";
     field(budget, "amount", number(run.budget->amount));
     field(budget, "share", number(run.budget->share));
     field(budget, "standard_error", number(run.budget->standard_error));
+    field(budget, "interval95", interval_array(run.budget->interval95));
     field(out, "budget", budget + "}");
   }
   if (run.breakdown) {
@@ -130,6 +151,44 @@ std::string render_json(const RunResult& run) {
     field(out, "no_destruction", no_destruction + "}");
     field(out, "breakdown", breakdown_array(*run.breakdown));
   }
+  if (run.spares) {
+    std::string spares = "{";
+    field(spares, "count", std::to_string(run.spares->count));
+    field(spares, "exact", number(run.spares->exact));
+    field(spares, "simulated", number(run.spares->simulated));
+    field(spares, "standard_error", number(run.spares->standard_error));
+    field(spares, "interval95", interval_array(run.spares->interval95));
+    field(out, "spares", spares + "}");
+  }
+  if (!run.destruction_counts.empty()) {
+    std::string rows = "[";
+    for (const DestructionCountRow& row : run.destruction_counts) {
+      if (rows.size() > 1) rows += ',';
+      std::string entry = "{";
+      // The last row stands for every count past the ones listed.
+      field(entry, "count", row.count ? std::to_string(*row.count) : "null");
+      field(entry, "exact", number(row.exact));
+      field(entry, "simulated", number(row.simulated));
+      rows += entry + "}";
+    }
+    field(out, "destruction_counts", rows + "]");
+  }
   if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
+  if (!run.ladder.empty()) {
+    std::string rows = "[";
+    for (const LadderRow& row : run.ladder) {
+      if (rows.size() > 1) rows += ',';
+      std::string entry = "{";
+      field(entry, "star", std::to_string(row.star));
+      field(entry, "mean", amount(row.mean));
+      field(entry, "mean_exact", amount(row.mean_exact));
+      field(entry, "destructions", number(row.destructions));
+      field(entry, "median", amount(row.median));
+      field(entry, "p90", amount(row.p90));
+      field(entry, "no_destruction_exact", number(row.no_destruction_exact));
+      rows += entry + "}";
+    }
+    field(out, "ladder", rows + "]");
+  }
   return out + "}\n";
 }

@@ -55,6 +55,7 @@ double axis_end(const ChartInput& input) {
     end = std::max(end, 1.25 * curve.costs[static_cast<std::size_t>(it - curve.shares.begin())]);
   };
   room_for(input.curves.main);
+  if (input.curves.main_total) room_for(*input.curves.main_total);
   for (const CostCurve& curve : input.curves.others) room_for(curve);
   end = std::max({end, input.figures.mean * 1.05, input.figures.positions.back() * 1.1});
   if (input.budget) end = std::max(end, *input.budget * kEok * 1.05);
@@ -63,10 +64,12 @@ double axis_end(const ChartInput& input) {
 
 // The curve from its foot on the axis through its points; the tail beyond
 // the axis runs to the right edge at the share the curve had there.
-ChartLine line_of(const CostCurve& curve, const Scale& scale, bool main) {
+ChartLine line_of(const CostCurve& curve, const Scale& scale, bool main, bool total, bool dashed) {
   ChartLine line;
   line.event = curve.event;
   line.main = main;
+  line.total = total;
+  line.dashed = dashed;
   line.points.push_back({scale.x(curve.costs.empty() ? 0.0 : curve.costs.front()), Scale::y(0.0)});
   for (std::size_t k = 0; k < curve.costs.size(); ++k) {
     if (curve.costs[k] > scale.x_max) {
@@ -161,10 +164,16 @@ ChartLayout chart_layout(const ChartInput& input) {
   Scale scale;
   scale.x_max = layout.ticks.back();
 
-  // Other events first, so the asked one is drawn on top.
+  // Other events first, so the asked one is drawn on top; its attempt cost
+  // last, as it carries the marks. With a total-cost curve beside it, the
+  // attempt cost's is dashed, and so is its legend sample.
+  const bool totals = input.curves.main_total.has_value();
   for (const CostCurve& curve : input.curves.others)
-    layout.lines.push_back(line_of(curve, scale, false));
-  layout.lines.push_back(line_of(input.curves.main, scale, true));
+    layout.lines.push_back(line_of(curve, scale, false, totals, false));
+  if (totals) layout.lines.push_back(line_of(*input.curves.main_total, scale, true, true, false));
+  layout.lines.push_back(line_of(input.curves.main, scale, true, false, totals));
+  layout.axis_title = totals ? "시행 하나의 비용(실선: 노작값 포함 총비용, 점선: 강화 비용)"
+                             : "시행 하나의 강화 비용(노작값 제외)";
 
   const auto beside = [](double x, double dy) {
     const bool end = x > F::kRight - kRightMargin;
@@ -178,8 +187,9 @@ ChartLayout chart_layout(const ChartInput& input) {
     layout.budget_x = x;
     // Away from the mean's line when the two stand close.
     const bool left = x > F::kRight - kRightMargin || (x < layout.mean_x && x - F::kLeft > 180);
+    layout.budget_point = {x, Scale::y(input.budget_share)};
     layout.budget_label = {
-        "예산 " + amount_text(*input.budget * kEok, layout.jo) + ": " + percent(input.budget_share),
+        "예산 " + shortest_fixed(*input.budget) + "억: " + percent(input.budget_share),
         {left ? x - 6 : x + 6, F::kTop + 16},
         left};
   }
@@ -193,13 +203,27 @@ ChartLayout chart_layout(const ChartInput& input) {
         input.curves.main, scale));
   }
 
+  const auto event_name = [](int event) {
+    return "이벤트 " + std::to_string(event) + ": " + kEvents[event].label;
+  };
   if (!input.curves.others.empty()) {
-    layout.legend.push_back(input.curves.main.event);
-    for (const CostCurve& curve : input.curves.others) layout.legend.push_back(curve.event);
-    std::sort(layout.legend.begin(), layout.legend.end());
+    std::vector<int> events = {input.curves.main.event};
+    for (const CostCurve& curve : input.curves.others) events.push_back(curve.event);
+    std::sort(events.begin(), events.end());
+    for (int event : events) {
+      layout.legend.push_back({event, false, event_name(event) + (totals ? " 총비용" : "")});
+    }
+    if (totals) {
+      layout.legend.push_back(
+          {input.curves.main.event, true,
+           "이벤트 " + std::to_string(input.curves.main.event) + " 강화 비용(노작값 제외)"});
+    }
+  } else if (totals) {
+    layout.legend.push_back({input.curves.main.event, false, "총비용(노작값 포함)"});
+    layout.legend.push_back({input.curves.main.event, true, "강화 비용(노작값 제외)"});
   }
 
-  const CostCurve& main = input.curves.main;
+  const CostCurve& main = totals ? *input.curves.main_total : input.curves.main;
   for (std::size_t k = 0; k < main.costs.size(); ++k) {
     if (main.costs[k] > scale.x_max) {
       layout.beyond_share = 1.0 - (k > 0 ? main.shares[k - 1] : 0.0);
@@ -306,18 +330,20 @@ std::string cost_chart_svg(const ChartInput& input) {
     svg += text_element(F::kLeft - 8, Scale::y(p / 100.0) + 4, std::to_string(p) + "%",
                         " text-anchor=\"end\"");
   }
-  svg += text_element((F::kLeft + F::kRight) / 2, F::kBottom + 46,
-                      "시행 하나의 강화 비용(노작값 제외)", " text-anchor=\"middle\"");
+  svg += text_element((F::kLeft + F::kRight) / 2, F::kBottom + 46, layout.axis_title,
+                      " text-anchor=\"middle\"");
   svg += text_element(24, (F::kTop + F::kBottom) / 2, "시행의 비율",
                       formatted(" text-anchor=\"middle\" transform=\"rotate(-90 24 %.1f)\"",
                                 (F::kTop + F::kBottom) / 2)
                           .c_str());
 
   for (const ChartLine& line : layout.lines) {
-    svg += "<path d=\"" + path_data(line) + "\" fill=\"none\" stroke=\"" +
-           curve_colour(line.event) +
-           (line.main ? "\" stroke-width=\"3\"/>\n"
-                      : "\" stroke-width=\"2\" stroke-opacity=\"0.85\"/>\n");
+    // The class says which cost a curve is of, for a reader of the file.
+    svg +=
+        "<path class=\"" + std::string(line.total ? "total-cost" : "attempt-cost") + "\" d=\"" +
+        path_data(line) + "\" fill=\"none\" stroke=\"" + curve_colour(line.event) +
+        (line.dashed ? "\" stroke-dasharray=\"7 4\"" : "\"") +
+        (line.main ? " stroke-width=\"3\"/>\n" : " stroke-width=\"2\" stroke-opacity=\"0.85\"/>\n");
   }
 
   // The mean (replacements included) and the budget as vertical lines.
@@ -334,6 +360,11 @@ std::string cost_chart_svg(const ChartInput& input) {
                           .c_str());
   if (layout.budget_x) {
     svg += vertical(*layout.budget_x, kBudgetColour, "2 3");
+    // Where it meets the total cost's curve, at the share its label gives.
+    svg += formatted(
+        "<rect class=\"budget-point\" x=\"%.1f\" y=\"%.1f\" width=\"8\" height=\"8\" "
+        "fill=\"%s\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n",
+        layout.budget_point.x - 4, layout.budget_point.y - 4, kBudgetColour);
     svg += label_element(layout.budget_label, std::string(" fill=\"") + kBudgetColour + "\"");
   }
 
@@ -355,20 +386,25 @@ std::string cost_chart_svg(const ChartInput& input) {
   // The legend, in the lower right, which rising curves leave empty.
   if (!layout.legend.empty()) {
     const double height = 22.0 * static_cast<double>(layout.legend.size()) + 10;
-    const double left = F::kRight - 200;
+    int widest = 0;
+    for (const ChartLegendEntry& entry : layout.legend) {
+      widest = std::max(widest, display_width(entry.text));
+    }
+    const double width = std::max(190.0, 56.0 + 7.0 * widest);
+    const double left = F::kRight - width - 10;
     double y = F::kBottom - height - 8 + 20;
     svg += formatted(
-        "<rect x=\"%.1f\" y=\"%.1f\" width=\"190\" height=\"%.1f\" fill=\"#ffffff\" "
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\" "
         "stroke=\"#cccccc\"/>\n",
-        left, y - 16, height);
-    for (int event : layout.legend) {
+        left, y - 16, width, height);
+    for (const ChartLegendEntry& entry : layout.legend) {
       svg += formatted(
           "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
-          "stroke-width=\"%d\"/>\n",
-          left + 10, y, left + 38, y, curve_colour(event),
-          event == input.curves.main.event ? 3 : 2);
-      svg += text_element(left + 46, y + 4,
-                          "이벤트 " + std::to_string(event) + ": " + kEvents[event].label);
+          "stroke-width=\"%d\"%s/>\n",
+          left + 10, y, left + 38, y, curve_colour(entry.event),
+          entry.event == input.curves.main.event ? 3 : 2,
+          entry.dashed ? " stroke-dasharray=\"7 4\"" : "");
+      svg += text_element(left + 46, y + 4, entry.text);
       y += 22;
     }
   }

@@ -1,7 +1,9 @@
 // The cost distribution as a self-contained SVG picture: the cumulative
 // share of trials against the trial cost, with the report's positions and
 // the mean marked, and optionally other events' curves and a budget line.
-// Laid out first as a value (chart_layout), then drawn from it.
+// When the replacement value is not 0 the total cost has a curve of its
+// own, which the mean and the budget belong to; the positions stay on the
+// attempt cost's. Laid out first as a value (chart_layout), then drawn.
 #pragma once
 
 #include <optional>
@@ -26,9 +28,9 @@ struct ChartFrame {
 struct ChartInput {
   std::string title;             // plain text; escaped when written
   CostCurves curves;             // the asked event's and, with a comparison, the others
+  double budget_share = 0.0;     // of the trials' total cost
   ReportFigures figures;         // the asked event's positions and mean
   std::optional<double> budget;  // in 억
-  double budget_share = 0.0;
   std::size_t trials = 0;
 };
 
@@ -57,23 +59,39 @@ struct ChartMark {
 
 struct ChartLine {
   int event = 0;
-  bool main = false;
+  bool main = false;               // the asked event's
+  bool total = false;              // of the total cost, replacements included; drawn solid
+  bool dashed = false;             // the attempt cost's, when a total-cost curve stands beside it
   std::vector<ChartPoint> points;  // from the foot of the curve to where it leaves the axis
+};
+
+// One line of the legend: a sample of a curve and what it is.
+struct ChartLegendEntry {
+  int event = 0;
+  bool dashed = false;
+  std::string text;
 };
 
 // Everything the picture shows, in user units, before it is written.
 struct ChartLayout {
-  std::vector<double> ticks;     // currency units, from 0 to the end of the axis
-  double step = 0.0;             // between ticks
-  bool jo = false;               // labels count 조 rather than 억
-  std::vector<ChartLine> lines;  // the other events first, the asked one last
+  std::vector<double> ticks;  // currency units, from 0 to the end of the axis
+  double step = 0.0;          // between ticks
+  bool jo = false;            // labels count 조 rather than 억
+  // The other events first, then the asked one's total cost, then its
+  // attempt cost, which carries the marks, on top.
+  std::vector<ChartLine> lines;
   double mean_x = 0.0;
   ChartLabel mean_label;
   std::optional<double> budget_x;
+  ChartPoint budget_point;  // where the budget line meets the curve of the total cost
   ChartLabel budget_label;
-  std::vector<ChartMark> marks;  // one per report position
-  std::vector<int> legend;       // events, ascending; empty without a comparison
-  double beyond_share = 0.0;     // of the asked event's trials, costlier than the axis
+  std::vector<ChartMark> marks;  // one per report position, on the attempt cost's curve
+  // Events ascending, then the attempt cost's curve when it is dashed;
+  // empty with one curve only.
+  std::vector<ChartLegendEntry> legend;
+  double beyond_share = 0.0;  // of the asked event's trials, costlier than the axis (total cost
+                              // when it has a curve)
+  std::string axis_title;
 };
 
 ChartLayout chart_layout(const ChartInput& input);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 #include "model/events.h"
@@ -50,6 +51,25 @@ std::string share_column(std::size_t count, std::size_t total) {
   return text;
 }
 
+// A bound of an interval in percent, two decimals unless those would round
+// a bound that is not 0 or 1 to 0.00 or 100.00: the point of the interval
+// is that it has a width there.
+std::string bound_percent(double share) {
+  int decimals = 2;
+  const auto rounds_to_an_end = [&] {
+    const double scale = std::pow(10.0, decimals);
+    const double shown = std::round(100.0 * share * scale) / scale;
+    return (share > 0.0 && shown == 0.0) || (share < 1.0 && shown == 100.0);
+  };
+  while (decimals < 6 && rounds_to_an_end()) ++decimals;
+  return formatted("%.*f", decimals, 100.0 * share);
+}
+
+// "59.20–59.80%": a 95% interval of a share.
+std::string interval_text(const std::array<double, 2>& interval) {
+  return bound_percent(interval[0]) + "–" + bound_percent(interval[1]) + "%";
+}
+
 }  // namespace
 
 std::string format_report(const ReportFigures& figures) {
@@ -82,9 +102,47 @@ std::string format_exact_block(const ExactBlock& exact) {
   return out;
 }
 
+std::string format_position_intervals(const ReportFigures& figures,
+                                      const PositionIntervals& intervals) {
+  static constexpr const char* kLabels[kReportPercentiles.size()] = {
+      "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
+  // The figures right-aligned in one column; the interval follows each.
+  int value_columns = 0;
+  for (double position : figures.positions) {
+    value_columns = std::max(value_columns, display_width(eok(position)));
+  }
+  std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    out += "  " + align_left(kLabels[k], 8) + "  " +
+           align_right(eok(figures.positions[k]), value_columns) + " (95% 구간 " +
+           grouped(intervals[k][0] / kEok, 2) + "–" + grouped(intervals[k][1] / kEok, 2) + "억)\n";
+  }
+  return out;
+}
+
 std::string format_budget_line(const BudgetFigure& figure) {
-  return formatted("\n예산 %.2f억 이내로 목표에 도달할 확률: %.2f%% (표준오차 %.2f%%p)\n",
-                   figure.amount, 100.0 * figure.share, 100.0 * figure.standard_error);
+  // The amount as typed: two decimals would print 0.004 as 0.00.
+  return "\n예산 " + shortest_fixed(figure.amount) +
+         "억 이내로 목표에 도달할 확률: " + percent(figure.share) + " (95% 구간 " +
+         interval_text(figure.interval95) +
+         formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
+}
+
+std::string format_spares_line(const SparesFigure& figure) {
+  const std::string k = std::to_string(figure.count);
+  return "\n예비 장비 " + k + "개로 충분할 확률(파괴 " + k + "번 이하로 목표 도달): 정확 " +
+         percent(figure.exact) + ", 모의 " + percent(figure.simulated) + " (95% 구간 " +
+         interval_text(figure.interval95) +
+         formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
+}
+
+std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows) {
+  std::vector<std::vector<std::string>> table = {{"파괴 횟수", "정확", "모의"}};
+  for (const DestructionCountRow& row : rows) {
+    table.push_back({row.count ? std::to_string(*row.count) + "번" : "그 이상", percent(row.exact),
+                     percent(row.simulated)});
+  }
+  return "\n시행 하나의 파괴 횟수별 시행의 비율:\n" + table_lines(table, false);
 }
 
 std::string format_breakdown(const Breakdown& breakdown) {
@@ -105,27 +163,45 @@ std::string format_breakdown(const Breakdown& breakdown) {
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials) {
   std::vector<std::vector<std::string>> table = {
-      {"이벤트", "평균값", "평균 파괴횟수", "중앙값", "하위 10%", "파괴 없이 도달"}};
-  const int cheapest = cheapest_row(rows);
+      {"이벤트", "평균값", "평균 파괴횟수", "총비용 중앙값", "총비용 하위 10%", "파괴 없이 도달"}};
+  const std::vector<bool> cheapest = cheapest_rows(rows);
   bool any_unavailable = false;
+  bool any_marked = false;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const CompareRow& row = rows[k];
     std::string name = std::to_string(row.event) + ": " + kEvents[row.event].label;
-    if (static_cast<int>(k) == cheapest) name += " *";
+    if (cheapest[k]) {
+      name += " *";
+      any_marked = true;
+    }
     if (!row.available) {
       any_unavailable = true;
       table.push_back({name, "-", "-", "-", "-", "-"});
       continue;
     }
     table.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
-                     eok(row.figures.positions[kMedian]), eok(row.figures.positions[kNinety]),
+                     eok(row.total_positions[kMedian]), eok(row.total_positions[kNinety]),
                      percent(row.no_destruction)});
   }
   std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
                     grouped(static_cast<double>(trials), 0) + "회):\n" + table_lines(table, true);
-  if (cheapest >= 0) out += "  * 평균값이 가장 낮은 이벤트\n";
+  out += "  총비용: 강화 비용에 파괴 횟수 × 노작값을 더한 값(평균값과 같은 기준)\n";
+  if (any_marked) out += "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n";
   if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
   return out;
+}
+
+std::string format_ladder(const std::vector<LadderRow>& rows) {
+  std::vector<std::vector<std::string>> table = {{"별", "평균값(정확)", "평균값(모의)",
+                                                  "평균 파괴횟수", "총비용 중앙값",
+                                                  "총비용 하위 10%", "파괴 없이(정확)"}};
+  for (const LadderRow& row : rows) {
+    table.push_back({std::to_string(row.star), eok(row.mean_exact), eok(row.mean),
+                     grouped(row.destructions, 2), eok(row.median), eok(row.p90),
+                     percent(row.no_destruction_exact)});
+  }
+  return "\n별마다 처음 도달할 때까지(시작 별에서, 노작값 포함 총비용):\n" +
+         table_lines(table, false);
 }
 
 std::string format_histogram(const Histogram& histogram, int width) {
@@ -170,9 +246,17 @@ std::string format_histogram(const Histogram& histogram, int width) {
 std::string render_text(const RunResult& result, int columns) {
   std::string out = format_report(result.report);
   if (result.exact) out += format_exact_block(*result.exact);
+  if (result.position_intervals) {
+    out += format_position_intervals(result.report, *result.position_intervals);
+  }
   if (result.budget) out += format_budget_line(*result.budget);
+  if (result.spares) out += format_spares_line(*result.spares);
   if (result.breakdown) out += format_breakdown(*result.breakdown);
+  if (!result.destruction_counts.empty()) {
+    out += format_destruction_counts(result.destruction_counts);
+  }
   if (result.histogram) out += format_histogram(*result.histogram, columns);
   if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
+  if (!result.ladder.empty()) out += format_ladder(result.ladder);
   return out;
 }

@@ -15,16 +15,37 @@ std::string format_report(const ReportFigures& figures);
 // that sets them apart from the simulated ones; two decimals, as the report has.
 std::string format_exact_block(const ExactBlock& exact);
 
-// "예산 300.00억 이내로 목표에 도달할 확률: 62.41% (표준오차 0.15%p)", after a blank line.
+// The seven positions with their 95% intervals, under a title of their own
+// after the exact block.
+std::string format_position_intervals(const ReportFigures& figures,
+                                      const PositionIntervals& intervals);
+
+// "예산 300억 이내로 목표에 도달할 확률: 62.41% (95% 구간 62.11–62.71%, 표준오차 0.15%p)",
+// after a blank line; the amount as typed.
 std::string format_budget_line(const BudgetFigure& figure);
+
+// "예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달): 정확 95.12%, 모의
+// 95.10% (95% 구간 94.97–95.23%, 표준오차 0.07%p)", after a blank line.
+std::string format_spares_line(const SparesFigure& figure);
+
+// The share of trials with 0, 1, 2, ... destructions and the rest, exact
+// and simulated.
+std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows);
 
 // The table, one line per star, and the no-destruction line under it.
 std::string format_breakdown(const Breakdown& breakdown);
 
-// The table: event, mean with replacements, destructions per trial, median,
-// the 90% position and the no-destruction share; the cheapest mean marked.
+// The table: event, mean with replacements, destructions per trial, the
+// median and the 90% position of the total cost and the no-destruction
+// share; the events of the lowest exact mean marked.
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials);
+
+// The way to the target: a line per star first reached, with the mean
+// (exact and simulated), the destructions, the median and 90% position of
+// the total cost, and the exact chance of getting there without a
+// destruction.
+std::string format_ladder(const std::vector<LadderRow>& rows);
 
 // One line per bin: range, share of trials and a bar; lines fit in width
 // columns, the columns stay aligned however wide the numbers, and every bin

@@ -9,6 +9,7 @@
 
 #include "model/events.h"
 #include "model/run_model.h"
+#include "model/settings.h"
 #include "run/run_errors.h"
 #include "sampling/batch.h"
 
@@ -43,20 +44,48 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
 void describe_batch(const FigureRequest& asked, const RunModel& model,
                     std::span<const TrialRecord> velt, const Tally& tally, RunResult& result) {
   result.report = compute_report(velt, tally, model.settings.nojak);
-  if (asked.exact) result.exact = make_exact_block(model, velt.size());
+  if (asked.exact) {
+    result.exact = make_exact_block(model, velt.size());
+    result.position_intervals = position_intervals(velt);
+  }
   if (asked.budget) result.budget = budget_share(velt, model.settings.nojak, *asked.budget);
   if (asked.breakdown) result.breakdown = make_breakdown(model, tally, velt);
+  if (asked.spares || asked.breakdown) {
+    const DestructionLaw law = destruction_law(model);
+    if (asked.spares) result.spares = spares_figure(law, velt, *asked.spares);
+    if (asked.breakdown) result.destruction_counts = destruction_counts(law, velt);
+  }
   if (asked.histogram) result.histogram = make_histogram(velt);
-  if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}};
+  if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}, {}};
 }
+
+// The figures of the total cost, replacements included: its positions and,
+// for the chart, its curve when it differs from the attempt cost's. Leaves
+// velt sorted by total cost, so it follows every figure of the cost order.
+struct TotalFigures {
+  std::array<double, kReportPercentiles.size()> positions{};
+  std::optional<CostCurve> curve;
+};
+TotalFigures describe_totals(int event, std::span<TrialRecord> velt, double replacement,
+                             bool chart) {
+  TotalFigures totals;
+  if (replacement > 0.0) sort_totals(velt, replacement);
+  totals.positions = total_positions(velt, replacement);
+  if (chart && replacement > 0.0) totals.curve = total_cost_curve(event, velt, replacement);
+  return totals;
+}
+
+double replacement_value(const RunSettings& settings) { return settings.nojak * kEok; }
 
 // Every event with the same seed, trial count and threads, each choosing its
 // engine as a run of that event alone would; the asked event's row is the
 // main run's, taken from velt before velt is reused for the others.
 void compare_events(const RunModel& model, const std::vector<std::optional<RunModel>>& others,
-                    const BatchPlan& plan, std::vector<TrialRecord>& velt, RunResult& result,
-                    RunObserver* observer) {
-  const CompareRow asked = compare_row(model.settings.event, result.report, velt);
+                    const BatchPlan& plan, std::vector<TrialRecord>& velt,
+                    const TotalFigures& asked_totals, RunResult& result, RunObserver* observer) {
+  const CompareRow asked = compare_row(model.settings.event, result.report, velt,
+                                       asked_totals.positions, exact_total(model).mean);
+  const double replacement = replacement_value(model.settings);
   for (int event = 0; event <= kMaxEvent; ++event) {
     if (event == model.settings.event) {
       result.compare.push_back(asked);
@@ -73,8 +102,30 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
     Tally tally;
     run_trials(other, other_plan, velt, tally, observer);
     sort_costs(velt);
-    result.compare.push_back(compare_row(event, compute_report(velt, tally, settings.nojak), velt));
-    if (result.chart) result.chart->others.push_back(cost_curve(event, velt));
+    const ReportFigures figures = compute_report(velt, tally, settings.nojak);
+    // The chart compares like with like: each event's total cost when
+    // replacements count, as the asked event's second curve is.
+    if (result.chart && replacement == 0.0) result.chart->others.push_back(cost_curve(event, velt));
+    TotalFigures totals = describe_totals(event, velt, replacement, result.chart.has_value());
+    if (totals.curve) result.chart->others.push_back(std::move(*totals.curve));
+    result.compare.push_back(
+        compare_row(event, figures, velt, totals.positions, exact_total(other).mean));
+  }
+}
+
+// A batch for every star from start + 1 to the target, each a run with that
+// target, the same seed and its own engine; velt is reused, so this comes
+// after every other figure.
+void climb_ladder(const std::vector<RunModel>& rungs, const BatchPlan& plan,
+                  std::vector<TrialRecord>& velt, RunResult& result, RunObserver* observer) {
+  for (const RunModel& rung : rungs) {
+    const RunSettings& settings = rung.settings;
+    BatchPlan rung_plan = plan;
+    rung_plan.engine = choose_engine(rung);
+    Tally tally;
+    run_trials(rung, rung_plan, velt, tally, observer);
+    sort_totals(velt, replacement_value(settings));
+    result.ladder.push_back(ladder_row(rung, velt, tally));
   }
 }
 
@@ -114,6 +165,17 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
                                   plan.threads);
     }
   }
+  // The ladder's rungs: a run to every star on the way.
+  std::vector<RunModel> rungs;
+  if (request.figures.ladder) {
+    for (int star = request.settings.stari + 1; star <= request.settings.starf; ++star) {
+      RunSettings settings = request.settings;
+      settings.starf = star;
+      rungs.push_back(build_run_model(settings));
+      seconds +=
+          expected_seconds(rungs.back(), choose_engine(rungs.back()), request.trials, plan.threads);
+    }
+  }
   if (observer) observer->run_started(seconds);
   struct EndOfRun {
     RunObserver* observer;
@@ -127,7 +189,15 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     run_trials(model, plan, velt, tally, observer);
     sort_costs(velt);
     describe_batch(request.figures, model, velt, tally, result);
-    if (request.figures.compare) compare_events(model, others, plan, velt, result, observer);
+    if (request.figures.compare || request.figures.chart) {
+      TotalFigures totals = describe_totals(
+          model.settings.event, velt, replacement_value(model.settings), result.chart.has_value());
+      if (totals.curve) result.chart->main_total = std::move(totals.curve);
+      if (request.figures.compare) {
+        compare_events(model, others, plan, velt, totals, result, observer);
+      }
+    }
+    if (request.figures.ladder) climb_ladder(rungs, plan, velt, result, observer);
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;
     outcome.message = out_of_memory_message(request.trials);

@@ -4,8 +4,9 @@
 //
 // The domain's short names, as the public API uses them: stari and starf are
 // the start and final (target) stars, velt the trial costs of a batch (its
-// TrialRecords, sorted cheapest first once the batch ends), brk a count of
-// destructions, nojak the value of one replacement item in 억.
+// TrialRecords, sorted by cost once the batch ends, then by total cost for
+// the figures of the total cost), brk a count of destructions, nojak the
+// value of one replacement item in 억.
 #pragma once
 
 #include <atomic>
@@ -20,17 +21,21 @@
 #include "figures/compare.h"
 #include "figures/cost_curve.h"
 #include "figures/histogram.h"
+#include "figures/ladder.h"
 #include "figures/report.h"
+#include "figures/spares.h"
 #include "model/settings.h"
 
 // The figures beyond the report that a run computes.
 struct FigureRequest {
   bool exact = false;
   bool histogram = false;
-  std::optional<double> budget;  // in 억
-  bool breakdown = false;
+  std::optional<double> budget;        // in 억
+  std::optional<std::int64_t> spares;  // spare items, >= 0
+  bool breakdown = false;              // with the distribution of the destructions
   bool compare = false;
   bool chart = false;
+  bool ladder = false;  // a row for every star from start + 1 to the target
 };
 
 struct RunRequest {
@@ -48,11 +53,15 @@ struct RunResult {
   std::uint64_t seed = 0;
   ReportFigures report;
   std::optional<ExactBlock> exact;
+  std::optional<PositionIntervals> position_intervals;  // with exact
   std::optional<Histogram> histogram;
   std::optional<BudgetFigure> budget;
+  std::optional<SparesFigure> spares;
   std::optional<Breakdown> breakdown;
-  std::vector<CompareRow> compare;  // one row per event; empty unless asked for
-  std::optional<CostCurves> chart;  // the chart's curves, when asked for
+  std::vector<DestructionCountRow> destruction_counts;  // with the breakdown
+  std::vector<CompareRow> compare;                      // one row per event; empty unless asked for
+  std::optional<CostCurves> chart;                      // the chart's curves, when asked for
+  std::vector<LadderRow> ladder;                        // empty unless asked for
 };
 
 enum class RunFailure {

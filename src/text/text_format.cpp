@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,15 @@ std::string grouped(double value, int decimals) {
     out += plain[k];
   }
   return out + plain.substr(end);
+}
+
+std::string shortest_fixed(double value) {
+  assert(std::isfinite(value));
+  char buffer[400];  // as for grouped: at most 309 digits before the point
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  assert(ec == std::errc{});
+  return std::string(buffer, end);
 }
 
 std::string percent(double share) {

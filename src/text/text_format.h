@@ -27,6 +27,11 @@ std::string formatted(const char* format, Args... args) {
 // 13012345.678 with 2 decimals is "13,012,345.68". Requires a finite value.
 std::string grouped(double value, int decimals);
 
+// The shortest text in fixed notation that reads back as the same double,
+// without grouping: an amount as the user typed it ("0.004", "300").
+// Requires a finite value.
+std::string shortest_fixed(double value);
+
 // A share 0..1 as a percentage with two decimals: "62.41%".
 std::string percent(double share);
 

@@ -361,9 +361,9 @@ TEST_P(EndToEnd, HelpAndVersionExitZero) {
   const ProcessResult help = run_enhsim("", {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* option :
-       {"--level", "--start", "--target", "--nojak", "--event", "--stc", "--mvp", "--pcbang",
-        "--seed", "--trials", "--threads", "--budget", "--breakdown", "--compare", "--exact",
-        "--json", "--histogram", "--version"}) {
+       {"--level",   "--start",  "--target", "--nojak",   "--event",     "--stc",    "--mvp",
+        "--pcbang",  "--seed",   "--trials", "--threads", "--budget",    "--spares", "--breakdown",
+        "--compare", "--ladder", "--exact",  "--json",    "--histogram", "--version"}) {
     EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(run_enhsim("", {"-h"}).out, help.out);
@@ -389,6 +389,7 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
       {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},
       {{"--budget", "1e999"}, "", "enhsim: --budget 값이 올바르지 않습니다: '1e999'"},
+      {{"--spares=1000001"}, "", "enhsim: --spares 값이 올바르지 않습니다: '1000001'"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = run_enhsim(c.input, c.args);
@@ -442,7 +443,7 @@ TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
   ASSERT_EQ(r.out.rfind(kPrompts + "\n평균값: ", 0), 0u) << r.out;
   const std::size_t report_end = r.out.find("14->15 시도횟수:");
   const std::size_t exact = r.out.find("\n[정확한 기댓값");
-  const std::size_t budget = r.out.find("\n예산 10.00억 이내로 목표에 도달할 확률: ");
+  const std::size_t budget = r.out.find("\n예산 10억 이내로 목표에 도달할 확률: ");
   const std::size_t breakdown = r.out.find("\n별마다 ");
   const std::size_t compare = r.out.find("\n이벤트별 비교(시드 9, 이벤트마다 5,000회):");
   ASSERT_NE(report_end, std::string::npos);

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "output/text_output.h"
-
 #include <cmath>
 #include <vector>
 
 #include "figures/report.h"
 #include "model/settings.h"
+#include "output/text_output.h"
 
 namespace {
 
@@ -58,10 +57,55 @@ TEST(BudgetShare, AtAReportedPositionIsThatPositionsShare) {
   }
 }
 
+// The amount as typed, however many decimals; the share with its 95%
+// interval and its standard error.
 TEST(BudgetShare, PrintsOneKoreanLine) {
-  const BudgetFigure f{300.0, 0.62414, 0.0015};
-  EXPECT_EQ(format_budget_line(f),
-            "\n예산 300.00억 이내로 목표에 도달할 확률: 62.41% (표준오차 0.15%p)\n");
+  struct Case {
+    BudgetFigure figure;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{300.0, 0.62414, 0.0015, {0.62113, 0.62714}},
+       "\n예산 300억 이내로 목표에 도달할 확률: 62.41% (95% 구간 62.11–62.71%, 표준오차 0.15%p)\n"},
+      {{0.004, 0.0, 0.0, {0.0, 0.0000384}},
+       "\n예산 0.004억 이내로 목표에 도달할 확률: 0.00% (95% 구간 0.00–0.004%, 표준오차 "
+       "0.00%p)\n"},
+      {{5.0, 0.99999, 0.0, {0.999943, 0.999998}},
+       "\n예산 5억 이내로 목표에 도달할 확률: 100.00% (95% 구간 99.99–99.9998%, 표준오차 "
+       "0.00%p)\n"},
+      {{300.125, 1.0, 0.0, {0.9616, 1.0}},
+       "\n예산 300.125억 이내로 목표에 도달할 확률: 100.00% (95% 구간 96.16–100.00%, 표준오차 "
+       "0.00%p)\n"},
+      {{1e12, 1.0, 0.0, {0.99, 1.0}},
+       "\n예산 1000000000000억 이내로 목표에 도달할 확률: 100.00% (95% 구간 99.00–100.00%, "
+       "표준오차 0.00%p)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_budget_line(c.figure), c.line);
+}
+
+// Wilson's interval against values worked by hand from its formula; at 0
+// and 1 it keeps a width a standard error of 0 does not have.
+TEST(WilsonInterval, MatchesTheScoreFormula) {
+  struct Case {
+    std::size_t count, n;
+    double low, high;
+  };
+  const Case cases[] = {
+      {0, 100, 0.0, 0.0369935},        {100, 100, 0.9630065, 1.0},
+      {50, 100, 0.4038315, 0.5961685}, {1, 10, 0.0178762, 0.4041500},
+      {0, 1, 0.0, 0.7934507},          {62414, 100000, 0.6211333, 0.6271371},
+  };
+  for (const auto& c : cases) {
+    const auto [low, high] = wilson_interval95(c.count, c.n);
+    EXPECT_NEAR(low, c.low, 1e-7) << c.count << " of " << c.n;
+    EXPECT_NEAR(high, c.high, 1e-7) << c.count << " of " << c.n;
+    const double share = static_cast<double>(c.count) / static_cast<double>(c.n);
+    EXPECT_LE(low, share);
+    EXPECT_GE(high, share);
+  }
+  const auto [low, high] = budget_share(thousand_trials(), 0.0, 1e6).interval95;
+  EXPECT_EQ(high, 1.0) << "everything covered";
+  EXPECT_NEAR(low, 0.9961732, 1e-7);
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ TEST(CommandLine, ValuesAndSwitches) {
   EXPECT_EQ(decisions.options.figures.budget, 300.5);
   EXPECT_TRUE(decisions.options.figures.breakdown && decisions.options.figures.compare);
   EXPECT_EQ(parse({"--budget", "0"}).options.figures.budget, 0.0);
+  EXPECT_FALSE(decisions.options.figures.spares || decisions.options.figures.ladder);
+  EXPECT_TRUE(parse({"--ladder"}).options.figures.ladder);
+  EXPECT_EQ(parse({"--spares", "0"}).options.figures.spares, 0);
+  EXPECT_EQ(parse({"--spares=1000000"}).options.figures.spares, 1000000);
   const Parsed plot = parse({"--plot", "a.svg"});
   EXPECT_EQ(plot.options.plot, "a.svg");
   EXPECT_EQ(parse({"--plot", "./-"}).options.plot, "./-") << "a file named - is given by its path";
@@ -134,6 +138,10 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--plot", "--json"}, "--plot 값이 올바르지 않습니다: '--json'. 그림을 쓸 파일 이름이"},
       {{"--plot", "-"}, "--plot 값이 올바르지 않습니다: '-'. 그림을 쓸 파일 이름이"},
       {{"--plot=--x\x1b[2J"}, "--plot 값이 올바르지 않습니다: '--x\\x1B[2J'"},
+      {{"--spares=-1"}, "--spares 값이 올바르지 않습니다: '-1' (0부터 1000000까지의 정수)"},
+      {{"--spares=1000001"}, "--spares 값이 올바르지 않습니다: '1000001'"},
+      {{"--spares", "2.5"}, "--spares 값이 올바르지 않습니다: '2.5'"},
+      {{"--spares"}, "옵션에 값이 필요합니다: --spares"},
       {{"--json", "--level=1", "--start=0", "--target=1", "--nojak=1"},
        "--json에는 다섯 값이 모두 옵션으로 필요합니다"},
       // The argument at fault is the one named, wherever it stands.
@@ -143,7 +151,7 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--exact=1"}, "--exact 옵션은 값을 받지 않습니다: '--exact=1'"},
       {{"--hist=yes"}, "--histogram 옵션은 값을 받지 않습니다: '--hist=yes'"},
       {{"--t", "5"}, "옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데"},
-      {{"--s=1"}, "옵션 이름이 모호합니다: --s (--seed, --start, --stc 가운데"},
+      {{"--s=1"}, "옵션 이름이 모호합니다: --s (--seed, --start, --stc, --spares 가운데"},
       {{"--se"}, "옵션에 값이 필요합니다: --se (--seed)"},
       {{"--colour=red"}, "알 수 없는 옵션입니다: --colour"},
       {{"-hx"}, "알 수 없는 옵션입니다: -x"},

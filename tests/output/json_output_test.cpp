@@ -83,20 +83,42 @@ TEST(JsonReport, ExactBlockWhenAsked) {
   EXPECT_EQ(exact->find("destructions")->number, 0.586);
   EXPECT_EQ(exact->find("attempts")->find("14")->number, 4.136);
   EXPECT_EQ(exact->find("standard_error")->number, 0.0269e8 / kEok);
+  EXPECT_EQ(parsed->find("percentile_intervals"), nullptr);
+
+  PositionIntervals intervals{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    intervals[k] = {k * 1e8, (k + 0.5) * 1e8};
+  }
+  run.position_intervals = intervals;
+  const auto with_intervals = JsonReader::parse(render_json(run));
+  ASSERT_TRUE(with_intervals);
+  const JsonValue* all = with_intervals->find("percentile_intervals");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->keys_in_order,
+            (std::vector<std::string>{"1", "10", "25", "50", "75", "90", "99"}));
+  const JsonValue* median = all->find("50");
+  ASSERT_TRUE(median && median->items.size() == 2u);
+  EXPECT_EQ(median->items[0].number, 3.0);
+  EXPECT_EQ(median->items[1].number, 3.5);
 }
 
 TEST(JsonReport, DecisionFiguresWhenAsked) {
   RunResult run = sample_run();
-  run.budget = BudgetFigure{300.0, 0.6241, 0.0015};
+  run.budget = BudgetFigure{300.0, 0.6241, 0.0015, {0.621, 0.627}};
   Breakdown breakdown;
   breakdown.rows = {{12, 18.6, 18.68, 0.1, 0.11, 0.25}, {13, 11.4, 11.49, 0.2, 0.19, 0.75}};
   breakdown.no_destruction_exact = 0.63;
   breakdown.no_destruction_simulated = 0.62;
   run.breakdown = breakdown;
+  run.spares = SparesFigure{2, 0.93, 0.94, 0.002, {0.93, 0.95}};
+  run.destruction_counts = {{0, 0.63, 0.62}, {std::nullopt, 0.37, 0.38}};
+  run.ladder = {{13, 0.59e8, 0.58e8, 0.01, 0.23e8, 1.5e8, 0.9858}};
   for (int event = 0; event <= kMaxEvent; ++event) {
     CompareRow row = unavailable_row(event);
     row.available = event != 1;
     row.figures = run.report;
+    row.total_positions = run.report.positions;
+    row.total_positions[5] = 6.5e8;
     row.no_destruction = 0.5;
     run.compare.push_back(row);
   }
@@ -104,9 +126,37 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   ASSERT_TRUE(parsed);
   const JsonValue* budget = parsed->find("budget");
   ASSERT_TRUE(budget);
-  EXPECT_EQ(budget->keys_in_order, (std::vector<std::string>{"amount", "share", "standard_error"}));
+  EXPECT_EQ(budget->keys_in_order,
+            (std::vector<std::string>{"amount", "share", "standard_error", "interval95"}));
+  const JsonValue* interval = budget->find("interval95");
+  ASSERT_TRUE(interval && interval->items.size() == 2u);
+  EXPECT_EQ(interval->items[0].number, 0.621);
+  EXPECT_EQ(interval->items[1].number, 0.627);
   EXPECT_EQ(budget->find("amount")->number, 300.0);
   EXPECT_EQ(budget->find("share")->number, 0.6241);
+  const JsonValue* spares = parsed->find("spares");
+  ASSERT_TRUE(spares);
+  EXPECT_EQ(spares->keys_in_order, (std::vector<std::string>{"count", "exact", "simulated",
+                                                             "standard_error", "interval95"}));
+  EXPECT_EQ(spares->find("count")->number, 2);
+  EXPECT_EQ(spares->find("exact")->number, 0.93);
+  EXPECT_EQ(spares->find("interval95")->items[1].number, 0.95);
+  const JsonValue* counts = parsed->find("destruction_counts");
+  ASSERT_TRUE(counts && counts->items.size() == 2u);
+  EXPECT_EQ(counts->items[0].keys_in_order,
+            (std::vector<std::string>{"count", "exact", "simulated"}));
+  EXPECT_EQ(counts->items[0].find("count")->number, 0);
+  EXPECT_EQ(counts->items[0].find("simulated")->number, 0.62);
+  EXPECT_EQ(counts->items[1].find("count")->kind, JsonValue::Kind::kNull) << "the rest";
+  EXPECT_EQ(counts->items[1].find("exact")->number, 0.37);
+  const JsonValue* ladder = parsed->find("ladder");
+  ASSERT_TRUE(ladder && ladder->items.size() == 1u);
+  EXPECT_EQ(ladder->items[0].keys_in_order,
+            (std::vector<std::string>{"star", "mean", "mean_exact", "destructions", "median", "p90",
+                                      "no_destruction_exact"}));
+  EXPECT_EQ(ladder->items[0].find("star")->number, 13);
+  EXPECT_EQ(ladder->items[0].find("mean_exact")->number, 0.58);
+  EXPECT_EQ(ladder->items[0].find("p90")->number, 1.5);
   const JsonValue* none = parsed->find("no_destruction");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->find("exact")->number, 0.63);
@@ -124,8 +174,9 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   ASSERT_EQ(compare->items.size(), 4u);
   for (int event = 0; event <= kMaxEvent; ++event) {
     const JsonValue& row = compare->items[event];
-    EXPECT_EQ(row.keys_in_order, (std::vector<std::string>{"event", "mean", "destructions",
-                                                           "percentiles", "no_destruction"}));
+    EXPECT_EQ(row.keys_in_order,
+              (std::vector<std::string>{"event", "mean", "destructions", "percentiles",
+                                        "total_percentiles", "no_destruction"}));
     EXPECT_EQ(row.find("event")->number, event);
     if (event == 1) {
       EXPECT_EQ(row.find("mean")->kind, JsonValue::Kind::kNull);
@@ -133,6 +184,7 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
     }
     EXPECT_EQ(row.find("mean")->number, run.report.mean / kEok);
     EXPECT_EQ(row.find("percentiles")->find("90")->number, 6.0);
+    EXPECT_EQ(row.find("total_percentiles")->find("90")->number, 6.5);
     EXPECT_EQ(row.find("no_destruction")->number, 0.5);
   }
 }

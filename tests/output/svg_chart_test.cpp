@@ -8,6 +8,7 @@
 
 #include "model/events.h"
 #include "model/settings.h"
+#include "output/render.h"
 #include "support/sorted_records.h"
 #include "support/xml_check.h"
 #include "text/text_format.h"
@@ -143,7 +144,7 @@ TEST(ChartLayout, BudgetAndMeanStandAtTheirAmounts) {
   ASSERT_TRUE(layout.budget_x);
   EXPECT_NEAR(*layout.budget_x, x_of(3.0 * kEok, end), 1e-9);
   EXPECT_NEAR(layout.mean_x, x_of(input.figures.mean, end), 1e-9);
-  EXPECT_EQ(layout.budget_label.text, "예산 3.00억: 40.00%");
+  EXPECT_EQ(layout.budget_label.text, "예산 3억: 40.00%");
   ASSERT_EQ(layout.marks.size(), kReportPercentiles.size());
   for (std::size_t k = 0; k < layout.marks.size(); ++k) {
     EXPECT_NEAR(layout.marks[k].point.x, x_of(input.figures.positions[k], end), 1e-9);
@@ -184,11 +185,126 @@ TEST(ChartLayout, EveryComparedEventHasALineAndALegendEntry) {
   }
   const ChartLayout layout = chart_layout(input);
   ASSERT_EQ(layout.legend.size(), static_cast<std::size_t>(kEventCount));
-  for (int event = 0; event <= kMaxEvent; ++event) EXPECT_EQ(layout.legend[event], event);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    EXPECT_EQ(layout.legend[event].event, event);
+    EXPECT_FALSE(layout.legend[event].dashed);
+    EXPECT_EQ(layout.legend[event].text,
+              "이벤트 " + std::to_string(event) + ": " + kEvents[event].label);
+  }
   ASSERT_EQ(layout.lines.size(), static_cast<std::size_t>(kEventCount));
   EXPECT_EQ(layout.lines.back().event, 2);
   EXPECT_TRUE(layout.lines.back().main);
   EXPECT_TRUE(chart_layout(input_for(velt)).legend.empty());
+}
+
+// The share a curve's path reads at x, between the two points around it.
+double share_at(const std::vector<std::pair<double, double>>& points, double x) {
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    if (points[k].first < x) continue;
+    const auto [x0, y0] = points[k - 1];
+    const auto [x1, y1] = points[k];
+    const double y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
+    return (ChartFrame::kBottom - y) / (ChartFrame::kBottom - ChartFrame::kTop);
+  }
+  return -1.0;
+}
+
+// The budget's share is of the total cost, replacements included: its line
+// meets the total cost's curve at the share its label prints, read back from
+// the picture's coordinates. With dear replacements the attempt cost's curve
+// stands far higher there (at 12 -> 22 with 50억 replacements, near 97%
+// where the budget covers about 56%).
+TEST(CostChart, TheBudgetLineMeetsItsCurveAtThePrintedShare) {
+  struct Case {
+    const char* name;
+    double nojak, budget;
+    const char* curve;  // the class of the curve the budget belongs to
+  };
+  const Case cases[] = {
+      {"dear replacements", 50.0, 500.0, "total-cost"},
+      {"no replacement value: one curve", 0.0, 100.0, "attempt-cost"},
+  };
+  for (const auto& c : cases) {
+    RunRequest request;
+    request.settings.level = 150;
+    request.settings.stari = 12;
+    request.settings.starf = 22;
+    request.settings.nojak = c.nojak;
+    request.trials = 20000;
+    request.seed = 5;
+    request.threads = 2;
+    request.figures.budget = c.budget;
+    request.figures.chart = true;
+    const RunOutcome outcome = run_simulation(request);
+    ASSERT_EQ(outcome.failure, RunFailure::kNone) << c.name;
+    const double share = outcome.result.budget->share;
+    const std::string svg = render_svg(outcome.result);
+    double budget_x = -1.0;
+    std::vector<std::pair<double, double>> curve, attempt_curve;
+    int total_curves = 0;
+    for (const XmlElement& e : elements_of(svg)) {
+      if (e.name == "line" && e.attributes.count("stroke-dasharray") &&
+          e.attributes.at("stroke") == "#e67e00") {
+        budget_x = std::stod(e.attributes.at("x1"));
+      }
+      if (e.name != "path" || !e.attributes.count("class")) continue;
+      const auto points = path_points(e.attributes.at("d"));
+      if (e.attributes.at("class") == c.curve) curve = points;
+      if (e.attributes.at("class") == "attempt-cost") attempt_curve = points;
+      total_curves += e.attributes.at("class") == "total-cost";
+    }
+    ASSERT_GT(budget_x, ChartFrame::kLeft) << c.name;
+    ASSERT_FALSE(curve.empty()) << c.name;
+    EXPECT_EQ(total_curves, c.nojak > 0 ? 1 : 0) << c.name;
+    // The curve has 400 points: between two of them the share moves by at
+    // most 1/399, and coordinates are written to 0.1 of a unit.
+    EXPECT_NEAR(share_at(curve, budget_x), share, 1.0 / 399 + 0.1 / 432) << c.name;
+    EXPECT_NE(svg.find(": " + percent(share) + "<"), std::string::npos) << c.name;
+    if (c.nojak > 0) {
+      EXPECT_GT(share_at(attempt_curve, budget_x), share + 0.3) << c.name;
+      EXPECT_NE(svg.find(">총비용(노작값 포함)<"), std::string::npos) << c.name;
+      EXPECT_NE(svg.find(">강화 비용(노작값 제외)<"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(svg.find("총비용"), std::string::npos) << c.name << ": no legend for one curve";
+    }
+  }
+}
+
+// With a comparison and a replacement value, every event's curve is of its
+// total cost, the legend says so, and the asked event's attempt cost keeps
+// its dashed curve with the seven marks.
+TEST(ChartLayout, ComparedCurvesAreOfTheTotalCostWhenReplacementsCount) {
+  RunRequest request;
+  request.settings.level = 150;
+  request.settings.stari = 12;
+  request.settings.starf = 17;
+  request.settings.nojak = 20.0;
+  request.trials = 3000;
+  request.seed = 5;
+  request.threads = 2;
+  request.figures.compare = true;
+  request.figures.chart = true;
+  const RunOutcome outcome = run_simulation(request);
+  ASSERT_EQ(outcome.failure, RunFailure::kNone);
+  const ChartLayout layout = chart_layout(chart_input(outcome.result));
+  ASSERT_EQ(layout.lines.size(), static_cast<std::size_t>(kEventCount) + 1);
+  for (std::size_t k = 0; k + 1 < layout.lines.size(); ++k) {
+    EXPECT_TRUE(layout.lines[k].total && !layout.lines[k].dashed) << k;
+  }
+  EXPECT_TRUE(layout.lines.back().main && layout.lines.back().dashed && !layout.lines.back().total);
+  ASSERT_EQ(layout.legend.size(), static_cast<std::size_t>(kEventCount) + 1);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    EXPECT_EQ(layout.legend[event].text,
+              "이벤트 " + std::to_string(event) + ": " + kEvents[event].label + " 총비용");
+  }
+  EXPECT_TRUE(layout.legend.back().dashed);
+  EXPECT_EQ(layout.legend.back().text, "이벤트 0 강화 비용(노작값 제외)");
+  const ChartLine& attempt = layout.lines.back();
+  for (const ChartMark& mark : layout.marks) {
+    bool on_curve = false;
+    for (const ChartPoint& p : attempt.points) on_curve |= std::abs(p.x - mark.point.x) < 3.0;
+    EXPECT_TRUE(on_curve) << mark.label.text;
+  }
 }
 
 TEST(AxisTicks, AreRoundAndCoverTheRange) {

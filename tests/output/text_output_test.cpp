@@ -45,7 +45,9 @@ std::vector<CompareRow> compare_rows() {
       row.available = true;
       row.figures.mean = (10.65 - e) * kEok;
       row.figures.destructions = 0.5 + e;
+      row.exact_mean = (10.6 - e) * kEok;
       row.figures.positions = {1e8, 2e8, 3e8, 4e8 + e * 1e6, 5e8, 6e8 + e * 1e7, 7e8};
+      row.total_positions = {1e8, 2e8, 3e8, 4.5e8 + e * 1e6, 5e8, 7e8 + e * 1e7, 8e8};
       row.no_destruction = 0.6 - e / 10.0;
     }
     rows.push_back(row);
@@ -54,23 +56,26 @@ std::vector<CompareRow> compare_rows() {
 }
 
 TEST(TextOutput, CompareTableInFull) {
-  EXPECT_EQ(format_compare(compare_rows(), 7, 100000),
-            "\n"
-            "이벤트별 비교(시드 7, 이벤트마다 100,000회):\n"
-            "  이벤트            평균값  평균 파괴횟수  중앙값  하위 10%  파괴 없이 도달\n"
-            "  0: 없음          10.65억           0.50  4.00억    6.00억          60.00%\n"
-            "  1: 30%할인             -              -       -         -               -\n"
-            "  2: 5,10,15 100%   8.65억           2.50  4.02억    6.20억          40.00%\n"
-            "  3: 1+1 *          7.65억           3.50  4.03억    6.30억          30.00%\n"
-            "  * 평균값이 가장 낮은 이벤트\n"
-            "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n");
+  EXPECT_EQ(
+      format_compare(compare_rows(), 7, 100000),
+      "\n"
+      "이벤트별 비교(시드 7, 이벤트마다 100,000회):\n"
+      "  이벤트            평균값  평균 파괴횟수  총비용 중앙값  총비용 하위 10%  파괴 없이 도달\n"
+      "  0: 없음          10.65억           0.50         4.50억           7.00억          60.00%\n"
+      "  1: 30%할인             -              -              -                -               -\n"
+      "  2: 5,10,15 100%   8.65억           2.50         4.52억           7.20억          40.00%\n"
+      "  3: 1+1 *          7.65억           3.50         4.53억           7.30억          30.00%\n"
+      "  총비용: 강화 비용에 파괴 횟수 × 노작값을 더한 값(평균값과 같은 기준)\n"
+      "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n"
+      "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n");
 }
 
 TEST(TextOutput, CompareFootnotesOnlyForWhatTheTableShows) {
   std::vector<CompareRow> rows = compare_rows();
   rows.erase(rows.begin() + 1);
   const std::string all_available = format_compare(rows, 7, 100000);
-  EXPECT_NE(all_available.find("  * 평균값이 가장 낮은 이벤트\n"), std::string::npos);
+  EXPECT_NE(all_available.find("  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n"),
+            std::string::npos);
   EXPECT_EQ(all_available.find("  - "), std::string::npos);
   std::vector<CompareRow> none;
   for (int e = 0; e <= kMaxEvent; ++e) none.push_back(unavailable_row(e));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/events.h"
+#include "model/run_model.h"
+#include "model/settings.h"
 
 namespace {
 
@@ -40,13 +44,16 @@ TEST(RunSimulation, GivesExactlyTheFiguresAsked) {
   all.figures = {.exact = true,
                  .histogram = true,
                  .budget = 10.0,
+                 .spares = 2,
                  .breakdown = true,
                  .compare = true,
                  .chart = true};
   const RunOutcome full = run_simulation(all);
   ASSERT_EQ(full.failure, RunFailure::kNone);
   const RunResult& f = full.result;
-  EXPECT_TRUE(f.exact && f.histogram && f.budget && f.breakdown && f.chart);
+  EXPECT_TRUE(f.exact && f.histogram && f.budget && f.spares && f.breakdown && f.chart);
+  EXPECT_FALSE(f.destruction_counts.empty());
+  EXPECT_TRUE(r.destruction_counts.empty() && !r.spares);
   EXPECT_EQ(f.budget->amount, 10.0);
   EXPECT_EQ(f.compare.size(), static_cast<std::size_t>(kEventCount));
   EXPECT_EQ(f.chart->others.size(), static_cast<std::size_t>(kMaxEvent));
@@ -71,6 +78,77 @@ TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
                          "asked " + std::to_string(asked) + ", row " + std::to_string(event));
     }
   }
+}
+
+// The comparison's positions are of the total cost, on the mean's basis: a
+// budget at a row's 90% position covers at least 90% of that event's trials
+// with their replacements, where the attempt cost's 90% position covers far
+// fewer once replacements are dear. Each row carries its event's exact mean.
+TEST(RunSimulation, CompareRowsGiveTheTotalCostAndTheExactMean) {
+  constexpr std::size_t kNinety = 5;
+  static_assert(kReportPercentiles[kNinety] == 90);
+  RunRequest request = request_for(12, 17);
+  request.settings.nojak = 50.0;
+  request.figures.compare = true;
+  const RunOutcome compared = run_simulation(request);
+  ASSERT_EQ(compared.failure, RunFailure::kNone);
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    const CompareRow& row = compared.result.compare[event];
+    RunRequest alone = request_for(12, 17, event);
+    alone.settings.nojak = 50.0;
+    EXPECT_EQ(row.exact_mean, exact_total(build_run_model(alone.settings)).mean) << event;
+    for (std::size_t k = 1; k < kReportPercentiles.size(); ++k) {
+      EXPECT_LE(row.total_positions[k - 1], row.total_positions[k]) << event;
+      EXPECT_GE(row.total_positions[k], row.figures.positions[k]) << event;
+    }
+    alone.figures.budget = row.total_positions[kNinety] / kEok;
+    const double covered = run_simulation(alone).result.budget->share;
+    EXPECT_GE(covered, 0.9) << event;
+    EXPECT_LT(covered, 0.91) << event;
+    alone.figures.budget = row.figures.positions[kNinety] / kEok;
+    EXPECT_LT(run_simulation(alone).result.budget->share, 0.85) << event;
+  }
+}
+
+// Up to the moment a trial first stands at t it has paid what a run with
+// target t pays: each rung is that run, with the same seed, to the last bit
+// of its figures; its exact figures are the chain's of that target.
+TEST(RunSimulation, EveryLadderRowIsARunToItsStar) {
+  struct Case {
+    int stari, starf, event;
+  };
+  for (const Case c : {Case{12, 17, 0}, Case{8, 12, 3}}) {
+    RunRequest request = request_for(c.stari, c.starf, c.event);
+    request.figures.ladder = true;
+    const RunOutcome laddered = run_simulation(request);
+    ASSERT_EQ(laddered.failure, RunFailure::kNone);
+    const std::vector<LadderRow>& rows = laddered.result.ladder;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.starf - c.stari));
+    for (const LadderRow& row : rows) {
+      const std::string name = std::to_string(c.stari) + " -> " + std::to_string(row.star);
+      RunRequest alone = request_for(c.stari, row.star, c.event);
+      alone.figures.compare = true;
+      const RunOutcome single = run_simulation(alone);
+      const CompareRow& same = single.result.compare[c.event];
+      EXPECT_NEAR(row.mean, single.result.report.mean, 1e-12 * row.mean) << name;
+      EXPECT_EQ(row.destructions, single.result.report.destructions) << name;
+      EXPECT_EQ(row.median, same.total_positions[3]) << name;
+      EXPECT_EQ(row.p90, same.total_positions[5]) << name;
+      const RunModel model = build_run_model(alone.settings);
+      const ExactTotal exact = exact_total(model);
+      EXPECT_EQ(row.mean_exact, exact.mean) << name;
+      EXPECT_EQ(row.no_destruction_exact, exact_no_destruction(model)) << name;
+      EXPECT_NEAR(row.mean, exact.mean, 5 * exact.sd / std::sqrt(3000.0)) << name;
+    }
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k].star, rows[k - 1].star + 1);
+      EXPECT_GT(rows[k].mean_exact, rows[k - 1].mean_exact);
+      EXPECT_LE(rows[k].no_destruction_exact, rows[k - 1].no_destruction_exact);
+    }
+  }
+  RunRequest none = request_for(17, 17);
+  none.figures.ladder = true;
+  EXPECT_TRUE(run_simulation(none).result.ladder.empty()) << "no star to reach";
 }
 
 class CountingObserver : public RunObserver {

@@ -1,0 +1,26 @@
+#include "figures/ladder.h"
+
+#include <cassert>
+
+#include "figures/report.h"
+#include "model/settings.h"
+
+LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt, const Tally& tally) {
+  assert(!velt.empty());
+  const double replacement = model.settings.nojak * kEok;
+  const auto n = static_cast<double>(velt.size());
+  LadderRow row;
+  row.star = model.settings.starf;
+  // The mean as the report takes it: attempt costs summed in cost order
+  // would need another sort, and the replacement value is added once.
+  double spent = 0.0;
+  for (const TrialRecord& record : velt) spent += record.cost;
+  const auto brk = static_cast<double>(tally.brk());
+  row.mean = brk * (kEok / n) * model.settings.nojak + spent / n;
+  row.mean_exact = exact_total(model).mean;
+  row.destructions = brk / n;
+  row.median = total_cost(velt[position_index(velt.size(), 50)], replacement);
+  row.p90 = total_cost(velt[position_index(velt.size(), 90)], replacement);
+  row.no_destruction_exact = exact_no_destruction(model);
+  return row;
+}
