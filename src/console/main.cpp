@@ -1,6 +1,7 @@
 // enhsim: estimates by Monte Carlo what it costs to enhance one item from a
 // start star to a target star. The console's face over run_simulation:
 // parse, ask, run, write, wait for a key, exit.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -31,7 +32,8 @@ class ConsoleProgress : public RunObserver {
   void run_started(double expected_seconds) override {
     total_seconds_ = expected_seconds;
     if (expected_seconds > kProgressAfterSeconds && stderr_is_terminal()) {
-      line_.emplace([this] { return share_done(); });
+      line_.emplace([this] { return share_done(); },
+                    [this] { return sorting_ ? std::string("기록 정렬 중") : std::string(); });
     }
   }
   void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
@@ -40,7 +42,9 @@ class ConsoleProgress : public RunObserver {
     batch_done_ = &trials_done;
     batch_trials_ = trials;
     batch_seconds_ = expected_seconds;
+    sorting_ = false;
   }
+  void sorting_started() override { sorting_ = true; }
   void batch_ended() override {
     std::lock_guard lock(mutex_);
     finished_seconds_ += batch_seconds_;
@@ -65,6 +69,7 @@ class ConsoleProgress : public RunObserver {
   const std::atomic<std::size_t>* batch_done_ = nullptr;
   std::size_t batch_trials_ = 0;
   double batch_seconds_ = 0;
+  std::atomic<bool> sorting_{false};  // read by the drawing thread
   std::optional<ProgressLine> line_;  // last: drawn from its thread until reset
 };
 

@@ -24,16 +24,18 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::string format_progress(double share, double elapsed_seconds, int columns) {
+std::string format_progress(double share, double elapsed_seconds, int columns,
+                            std::string_view step) {
   char percent[16];
   std::snprintf(percent, sizeof percent, "%5.1f%%", 100 * share);
   const std::string left = share > 0 ? duration(elapsed_seconds * (1 - share) / share) : "?";
+  const std::string now = std::string(step);
   // From the whole line down to the bare percentage, the first that fits.
   const std::string texts[] = {
-      std::string("진행: ") + percent + "  경과 " + duration(elapsed_seconds) + "  남은 시간 " +
-          left,
-      std::string("진행: ") + percent + "  남은 시간 " + left,
-      std::string(percent) + " 남은 " + left,
+      std::string("진행: ") + percent + "  경과 " + duration(elapsed_seconds) +
+          (step.empty() ? "  남은 시간 " + left : "  " + now),
+      std::string("진행: ") + percent + (step.empty() ? "  남은 시간 " + left : "  " + now),
+      std::string(percent) + (step.empty() ? " 남은 " + left : " " + now),
       percent,
   };
   for (const std::string& text : texts) {
@@ -54,8 +56,8 @@ const int kWidestLine = display_width(format_progress(0.999, 99 * 60, 0));
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::function<double()> share)
-    : share_(std::move(share)), plain_(terminal_without_escapes()) {
+ProgressLine::ProgressLine(std::function<double()> share, std::function<std::string()> step)
+    : share_(std::move(share)), step_(std::move(step)), plain_(terminal_without_escapes()) {
   assert(share_);
   if (plain_) {
     // Spaces over whatever the line held; never into the last column.
@@ -108,6 +110,6 @@ void ProgressLine::draw_until_stopped() {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The width is read at every redraw: the terminal may have been resized.
-    write(format_progress(share, elapsed, error_terminal_columns()));
+    write(format_progress(share, elapsed, error_terminal_columns(), step_ ? step_() : ""));
   }
 }

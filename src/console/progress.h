@@ -12,17 +12,21 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // The text of the line for share done (0..1) after elapsed seconds, as much
 // of it as fits in columns - 1; columns 0 means unknown, the whole text.
-std::string format_progress(double share, double elapsed_seconds, int columns);
+// A step names what the run does now in place of the time left.
+std::string format_progress(double share, double elapsed_seconds, int columns,
+                            std::string_view step = {});
 
 class ProgressLine {
  public:
   // Starts drawing the share done, 0..1, that share() gives; it is called
   // from the drawing thread. Requires share.
-  explicit ProgressLine(std::function<double()> share);
+  // step, when given, names the step the run is in (empty: none).
+  explicit ProgressLine(std::function<double()> share, std::function<std::string()> step = nullptr);
   // Stops and erases the line.
   ~ProgressLine();
 
@@ -35,6 +39,7 @@ class ProgressLine {
   void write(const std::string& text);
 
   const std::function<double()> share_;
+  const std::function<std::string()> step_;
   const bool plain_;   // no escape sequences
   std::string erase_;  // back to the line's start with it cleared
   int drawn_width_ = 0;

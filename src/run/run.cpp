@@ -21,6 +21,12 @@ double expected_seconds(const RunModel& model, EngineKind engine, std::size_t tr
                                 std::thread::hardware_concurrency());
 }
 
+// Sorts a batch's records by cost, telling the observer first.
+void sort_batch(std::span<TrialRecord> velt, RunObserver* observer) {
+  if (observer) observer->sorting_started();
+  sort_costs(velt);
+}
+
 // Runs one batch, telling the observer while it goes.
 void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt, Tally& tally,
                 RunObserver* observer) {
@@ -101,7 +107,7 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
     other_plan.engine = choose_engine(other);
     Tally tally;
     run_trials(other, other_plan, velt, tally, observer);
-    sort_costs(velt);
+    sort_batch(velt, observer);
     const ReportFigures figures = compute_report(velt, tally, settings.nojak);
     // The chart compares like with like: each event's total cost when
     // replacements count, as the asked event's second curve is.
@@ -124,6 +130,7 @@ void climb_ladder(const std::vector<RunModel>& rungs, const BatchPlan& plan,
     rung_plan.engine = choose_engine(rung);
     Tally tally;
     run_trials(rung, rung_plan, velt, tally, observer);
+    if (observer) observer->sorting_started();
     sort_totals(velt, replacement_value(settings));
     result.ladder.push_back(ladder_row(rung, velt, tally));
   }
@@ -187,7 +194,7 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     std::vector<TrialRecord> velt(request.trials);
     Tally tally;
     run_trials(model, plan, velt, tally, observer);
-    sort_costs(velt);
+    sort_batch(velt, observer);
     describe_batch(request.figures, model, velt, tally, result);
     if (request.figures.compare || request.figures.chart) {
       TotalFigures totals = describe_totals(

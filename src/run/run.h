@@ -93,6 +93,9 @@ class RunObserver {
   virtual void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
                              double expected_seconds) = 0;
   virtual void batch_ended() = 0;
+  // Before the records of a batch are sorted, a step of its own that takes
+  // a while for many trials.
+  virtual void sorting_started() {}
 };
 
 // Runs the batch and every figure of the request. Requires trials > 0 and

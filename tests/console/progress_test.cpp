@@ -40,4 +40,12 @@ TEST(FormatProgress, NothingDoneYetLeavesTheTimeLeftOpen) {
   EXPECT_EQ(format_progress(1.0, 75.0, 0), "진행: 100.0%  경과 1:15  남은 시간 0:00");
 }
 
+// The sort after a large batch is a step of its own, named in place of the
+// time left, down to the narrowest line that still has room for it.
+TEST(FormatProgress, NamesTheStepTheRunIsIn) {
+  EXPECT_EQ(format_progress(1.0, 75.0, 0, "기록 정렬 중"), "진행: 100.0%  경과 1:15  기록 정렬 중");
+  EXPECT_EQ(format_progress(1.0, 75.0, 34, "기록 정렬 중"), "진행: 100.0%  기록 정렬 중");
+  EXPECT_EQ(format_progress(1.0, 75.0, 8, "기록 정렬 중"), "100.0%");
+}
+
 }  // namespace
