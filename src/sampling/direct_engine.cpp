@@ -47,8 +47,10 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
           break;
       }
     }
-    row.t_success = static_cast<std::uint16_t>(success);
-    row.t_destroyed = static_cast<std::uint16_t>(success + destroyed);
+    // Every state succeeds on some draws: psuc is at least 1.
+    assert(success > 0);
+    row.last_success = last_word_below(success);
+    row.last_destroyed = last_word_below(success + destroyed);
   }
   for (int star = kRestartStar; star < STAR_SLOTS; ++star) {
     rows_[restart_row(star)] = rows_[state_index(kRestartStar, 0)];

@@ -2,6 +2,7 @@
 // draw per attempt, several trials interleaved.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,15 +24,28 @@ class DirectEngine {
 
   // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
   // when u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
-  // next[2] (plain failure) otherwise. next holds byte offsets of rows, so
-  // the hot loop needs no index arithmetic; visits counts attempts made here.
+  // next[2] (plain failure) otherwise; the row holds those thresholds as the
+  // last 32-bit words whose draws fall below them, so the word is compared
+  // as it comes. next holds byte offsets of rows, so the hot loop needs no
+  // index arithmetic; visits counts attempts made here.
   struct Row {
     double price;
-    std::uint16_t t_success;
-    std::uint16_t t_destroyed;
+    std::uint32_t last_success;
+    std::uint32_t last_destroyed;
     std::uint16_t next[3];
     std::int64_t visits;
   };
+
+  // The draw on 0..9999 of a word the rejection keeps: floor(x 10^4 / 2^32).
+  static constexpr std::uint32_t draw_of(std::uint32_t x) {
+    return static_cast<std::uint32_t>((std::uint64_t{x} * kWeightTotal) >> 32);
+  }
+  // The last word whose draw is below t: draw_of(x) < t exactly when
+  // x <= last_word_below(t). Requires 1 <= t <= 10,000.
+  static constexpr std::uint32_t last_word_below(std::uint32_t t) {
+    assert(t >= 1 && t <= kWeightTotal);
+    return static_cast<std::uint32_t>(((std::uint64_t{t} << 32) - 1) / kWeightTotal);
+  }
 
   // Every state, then for each star that can destroy (none below
   // kRestartStar) a copy of (kRestartStar, 0) that only a destruction at that
@@ -42,9 +56,9 @@ class DirectEngine {
   static_assert(kRows * sizeof(Row) <= UINT16_MAX, "row offsets are 16-bit");
 
  private:
-  // The lane's next row offset after one attempt in row with draw u.
-  static std::uint16_t next_of(const Row& row, std::uint32_t u) {
-    return row.next[(u >= row.t_success) + (u >= row.t_destroyed)];
+  // The lane's next row offset after one attempt in row with word x.
+  static std::uint16_t next_of(const Row& row, std::uint32_t x) {
+    return row.next[std::size_t{x > row.last_success} + std::size_t{x > row.last_destroyed}];
   }
 
   Row rows_[kRows];
@@ -87,15 +101,12 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
   constexpr std::uint32_t kBound = kWeightTotal;
   constexpr std::uint32_t kReject = (0u - kBound) % kBound;
   const auto step = [&](int l, std::uint32_t x) {
-    std::uint64_t m = static_cast<std::uint64_t>(x) * kBound;
-    while (static_cast<std::uint32_t>(m) < kReject) {
-      m = static_cast<std::uint64_t>(bits.next32()) * kBound;
-    }
-    const auto u = static_cast<std::uint32_t>(m >> 32);
+    // The low half of x * 10^4, in 32-bit arithmetic.
+    while (x * kBound < kReject) x = bits.next32();
     Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
     cost[l] += row.price;
     ++row.visits;
-    at[l] = next_of(row, u);
+    at[l] = next_of(row, x);
   };
   const int first_restart = restart_row(first_destroying_);
   const int end_restart = first_restart + (end_destroying_ - first_destroying_);
