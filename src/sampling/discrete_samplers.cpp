@@ -98,9 +98,11 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
     const double us = 0.5 - std::abs(u);
-    const double kd = std::floor((2.0 * a / us + b) * u + c);
-    if (kd < 0.0 || kd > nd) continue;
-    const auto k = static_cast<std::int64_t>(kd);
+    // k = floor(x), wanted in 0..n: x >= 0, where the floor is the
+    // truncation, and x < n + 1.
+    const double x = (2.0 * a / us + b) * u + c;
+    if (!(x >= 0.0 && x < nd + 1.0)) continue;
+    const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
     // Accept if v under the hat lies below f(k) / f(mode).
     const double log_v = std::log(v * alpha / (a / (us * us) + b));
@@ -147,20 +149,31 @@ std::int64_t poisson_inversion(Rng& rng, double mean) {
 // PTRS: transformed rejection with squeeze. Requires mean >= 10.
 std::int64_t poisson_ptrs(Rng& rng, double mean) {
   assert(mean >= 10.0);
-  const double log_mu = std::log(mean);
   const double b = 0.931 + 2.53 * std::sqrt(mean);
   const double a = -0.059 + 0.02483 * b;
-  const double log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
   const double v_r = 0.9277 - 3.6224 / (b - 2.0);
+  // Most draws end at the quick acceptance; the logarithms of the full test
+  // are taken when one first gets there.
+  double log_mu = 0.0;
+  double log_inv_alpha = 0.0;
+  bool logs_taken = false;
   for (;;) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
     const double us = 0.5 - std::abs(u);
-    const double kd = std::floor((2.0 * a / us + b) * u + mean + 0.43);
-    if (kd < 0.0) continue;
-    const auto k = static_cast<std::int64_t>(kd);
+    // k = floor(x), wanted >= 0: x >= 0, where the floor is the truncation.
+    // An x past 2^62 (us within 2^-50 of 0) has no chance of acceptance and
+    // would not fit k.
+    const double x = (2.0 * a / us + b) * u + mean + 0.43;
+    if (!(x >= 0.0 && x < 0x1p62)) continue;
+    const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
     if (us < 0.013 && v > us) continue;
+    if (!logs_taken) {
+      log_mu = std::log(mean);
+      log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
+      logs_taken = true;
+    }
     const double log_v = std::log(v) + log_inv_alpha - std::log(a / (us * us) + b);
     if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
   }
