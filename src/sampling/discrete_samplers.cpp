@@ -20,7 +20,8 @@ constexpr double kSmallMean = 10.0;
 // Legitimately reaching it has probability far below 1e-290.
 constexpr double kTinyMass = 1e-300;
 
-const double kHalfLog2Pi = 0.5 * std::log(2.0 * 3.14159265358979323846);
+constexpr double kPi = 3.14159265358979323846;
+const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
 
 const std::array<double, kFactorialTable>& log_factorial_table() {
   static const std::array<double, kFactorialTable> table = [] {
@@ -179,6 +180,40 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
   }
 }
 
+// The ziggurat of Marsaglia and Tsang (2000) over exp(-x^2 / 2): 256 layers
+// of equal area v stacked from the x axis. Layer i >= 1 is the rectangle
+// [0, x_i] x [f(x_i), f(x_i+1)]; the base layer is [0, r] x [0, f(r)] with
+// the tail beyond r, its width x_0 = v / f(r) making its area v too.
+constexpr std::size_t kZigguratLayers = 256;
+constexpr double kZigguratR = 3.6541528853610088;  // x_1, the start of the tail
+
+struct Ziggurat {
+  std::array<double, kZigguratLayers + 1> x{};  // x_0 .. x_256 = 0
+  std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
+};
+
+const Ziggurat& ziggurat() {
+  static const Ziggurat table = [] {
+    Ziggurat z;
+    const double r = kZigguratR;
+    const double fr = std::exp(-0.5 * r * r);
+    const double v = r * fr + std::sqrt(0.5 * kPi) * std::erfc(r / std::sqrt(2.0));
+    z.x[0] = v / fr;
+    z.x[1] = r;
+    z.f[1] = fr;
+    for (std::size_t i = 1; i + 1 < kZigguratLayers; ++i) {
+      z.f[i + 1] = z.f[i] + v / z.x[i];
+      z.x[i + 1] = std::sqrt(-2.0 * std::log(z.f[i + 1]));
+    }
+    // With r as above the last layer closes at the top: f_255 + v / x_255
+    // is 1 to within 3e-15.
+    z.x[kZigguratLayers] = 0.0;
+    z.f[kZigguratLayers] = 1.0;
+    return z;
+  }();
+  return table;
+}
+
 }  // namespace
 
 double log_factorial_difference(std::int64_t a, std::int64_t b) {
@@ -288,10 +323,26 @@ double gamma_variate(Rng& rng, double shape) {
 }
 
 double standard_normal(Rng& rng) {
+  const Ziggurat& z = ziggurat();
   for (;;) {
-    const double x = 2.0 * uniform_open(rng) - 1.0;
-    const double y = 2.0 * uniform_open(rng) - 1.0;
-    const double s = x * x + y * y;
-    if (s < 1.0 && s > 0.0) return x * std::sqrt(-2.0 * std::log(s) / s);
+    // Independent bits of one word: the layer, the sign and the position.
+    const std::uint64_t word = rng.next();
+    const auto layer = static_cast<std::size_t>(word & (kZigguratLayers - 1));
+    const bool negative = ((word >> 8) & 1) != 0;
+    const double x = static_cast<double>(word >> 11) * 0x1p-53 * z.x[layer];
+    if (x < z.x[layer + 1]) return negative ? -x : x;  // inside the rectangle under the curve
+    if (layer == 0) {
+      // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
+      double a = 0.0;
+      double b = 0.0;
+      do {
+        a = -std::log(uniform_open(rng)) / kZigguratR;
+        b = -std::log(uniform_open(rng));
+      } while (b + b < a * a);
+      return negative ? -(kZigguratR + a) : kZigguratR + a;
+    }
+    // In the wedge of the layer: a height within it, under the curve or not.
+    const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
+    if (y < std::exp(-0.5 * x * x)) return negative ? -x : x;
   }
 }

@@ -59,7 +59,9 @@ std::int64_t poisson(Rng& rng, double mean);
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
 double gamma_variate(Rng& rng, double shape);
 
-// Standard normal by the Marsaglia polar method (one of the pair is used).
+// Standard normal by the ziggurat method (Marsaglia and Tsang 2000, 256
+// layers; the tail beyond 3.65 by Marsaglia's exact method): one random word
+// and no logarithm for nearly every draw.
 double standard_normal(Rng& rng);
 
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and
