@@ -179,6 +179,9 @@ TEST(Binomial, FollowsThePmfOnEveryBranch) {
       {"rejection", 100, 0.3},
       {"rejection by symmetry", 100, 0.8},
       {"rejection, large n", 10000000, 0.3},
+      // Factorials on both sides of the table's end, and all past it.
+      {"rejection around k = 256", 600, 0.45},
+      {"rejection, every factorial past the table", 2000, 0.2},
   };
   Rng rng(103);
   for (const Case& c : cases) {
