@@ -88,7 +88,8 @@ std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& 
 std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
   const auto nd = static_cast<double>(n);
-  const double spq = std::sqrt(nd * bp.p * bp.q);
+  const double npq = nd * bp.p * bp.q;
+  const double spq = std::sqrt(npq);
   const double b = 1.15 + 2.53 * spq;
   const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
   const double c = nd * bp.p + 0.5;
@@ -105,8 +106,15 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     if (!(x >= 0.0 && x < nd + 1.0)) continue;
     const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
-    // Accept if v under the hat lies below f(k) / f(mode).
+    // Accept if v under the hat lies below f(k) / f(mode): where the bounds
+    // of the squeeze decide it, without the factorials' logarithms.
     const double log_v = std::log(v * alpha / (a / (us * us) + b));
+    const auto km = static_cast<double>(k > m ? k - m : m - k);
+    if (binomial_squeeze_applies(km, npq)) {
+      const LogRange range = binomial_log_ratio_range(km, npq);
+      if (log_v < range.low) return k;
+      if (log_v > range.high) continue;
+    }
     const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
                          static_cast<double>(k - m) * bp.log_ratio;
     if (log_v <= log_f) return k;
@@ -225,6 +233,13 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   const double d = x - y;
   return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
          stirling_tail(y);
+}
+
+LogRange binomial_log_ratio_range(double km, double npq) {
+  assert(binomial_squeeze_applies(km, npq));
+  const double rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);
+  const double t = -km * km / (2.0 * npq);
+  return {t - rho, t + rho};
 }
 
 BinomialParams binomial_params(double success, double failure) {

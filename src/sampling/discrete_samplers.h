@@ -25,6 +25,20 @@ struct BinomialParams {
   bool flip = false;       // p is the failure side: the result is n - draw
 };
 
+// Where log(f(k) / f(m)) of Binomial(n, p), m = floor((n + 1) p) its mode,
+// lies within a cheap range around the normal's -(k - m)^2 / (2 n p q):
+// km = |k - m| past 20 and short of n p q / 2 - 1, where the range holds
+// for every n and p (Kachitvichyanukul and Schmeiser 1988).
+constexpr bool binomial_squeeze_applies(double km, double npq) {
+  return km > 20.0 && km < npq / 2.0 - 1.0;
+}
+struct LogRange {
+  double low;
+  double high;
+};
+// Requires binomial_squeeze_applies(km, npq).
+LogRange binomial_log_ratio_range(double km, double npq);
+
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.
 BinomialParams binomial_params(double success, double failure);

@@ -155,6 +155,40 @@ TEST(Binomial, MeanAndVarianceMatchTheoryOnEveryBranch) {
   }
 }
 
+// The squeeze's range against log f(k) / f(m) as the full test computes it
+// (log_factorial_difference, itself checked below against sums of logs), on
+// both sides of the mode wherever the range applies, over sizes from the
+// smallest it applies to up to 10^12 and chances from 10^-9 to 1/2.
+TEST(Binomial, SqueezeRangeHoldsTheExactRatio) {
+  int checked = 0;
+  for (const std::int64_t n : {180LL, 1000LL, 54321LL, 10000000LL, 1000000000000LL}) {
+    for (const double p : {1e-9, 1e-4, 0.01, 0.2, 0.37, 0.5}) {
+      const auto nd = static_cast<double>(n);
+      const double npq = nd * p * (1 - p);
+      const auto m = static_cast<std::int64_t>((nd + 1.0) * p);
+      const double log_odds = std::log(p) - std::log1p(-p);
+      // Every distance near the mode and near the range's far end, about 400
+      // spread between them.
+      const auto end = static_cast<std::int64_t>(npq / 2.0) + 2;
+      const std::int64_t step = std::max<std::int64_t>(1, end / 400);
+      for (std::int64_t km = 1; km <= end; km += km < 40 || km > end - 40 ? 1 : step) {
+        if (!binomial_squeeze_applies(static_cast<double>(km), npq)) continue;
+        const LogRange range = binomial_log_ratio_range(static_cast<double>(km), npq);
+        for (const std::int64_t k : {m - km, m + km}) {
+          if (k < 0 || k > n) continue;
+          const double exact = log_factorial_difference(m, k) +
+                               log_factorial_difference(n - m, n - k) +
+                               static_cast<double>(k - m) * log_odds;
+          ASSERT_LE(range.low, exact) << "n " << n << ", p " << p << ", k " << k;
+          ASSERT_GE(range.high, exact) << "n " << n << ", p " << p << ", k " << k;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
 TEST(Binomial, StaysWithinZeroToN) {
   Rng rng(102);
   for (const std::int64_t n : {2, 15, 40, 1000}) {
