@@ -58,3 +58,10 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
   }
   start_ = stari >= starf ? kDone : offset_of(state_index(stari, 0));
 }
+
+DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tables,
+                           const RunTables& second, int stari, int starf)
+    : DirectEngine(table, tables, stari, starf) {
+  for (int r = 0; r < kRows; ++r) second_price_[r] = second.price[star_[r]];
+  has_second_ = true;
+}

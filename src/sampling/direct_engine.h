@@ -15,12 +15,27 @@ class DirectEngine {
  public:
   // Requires 0 <= stari and starf <= kTopStar.
   DirectEngine(const AttemptTransitions& table, const RunTables& tables, int stari, int starf);
+  // Also prices every attempt by second's prices, for the same trials under
+  // a second price table (see run).
+  DirectEngine(const AttemptTransitions& table, const RunTables& tables, const RunTables& second,
+               int stari, int starf);
 
   // Runs velt.size() trials, writing their records (in no particular order)
   // to velt and adding to tally. Bits gives random words as Rng does:
-  // next() for 64 bits, next32() for 32. Allocates nothing.
+  // next() for 64 bits, next32() for 32. Allocates nothing. With second
+  // not empty (it then has velt's size, and the engine second prices), the
+  // same trials priced by the second table go to second in the same order:
+  // each column is byte for byte what an engine of its prices alone writes.
   template <class Bits>
-  void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const;
+  void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally,
+           std::span<TrialRecord> second = {}) const {
+    assert(second.empty() || (second.size() == velt.size() && has_second_));
+    if (second.empty()) {
+      run_lanes<false>(bits, velt, second, tally);
+    } else {
+      run_lanes<true>(bits, velt, second, tally);
+    }
+  }
 
   // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
   // when u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
@@ -61,7 +76,13 @@ class DirectEngine {
     return row.next[std::size_t{x > row.last_success} + std::size_t{x > row.last_destroyed}];
   }
 
+  template <bool kSecond, class Bits>
+  void run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
+                 Tally& tally) const;
+
   Row rows_[kRows];
+  double second_price_[kRows] = {};  // by row: the second table's price
+  bool has_second_ = false;
   std::int8_t star_[kRows];
   std::uint16_t start_;
   // The stars whose attempts can destroy: their restart rows are the ones a
@@ -70,12 +91,14 @@ class DirectEngine {
   int end_destroying_ = 0;
 };
 
-template <class Bits>
-void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const {
+template <bool kSecond, class Bits>
+void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
+                             Tally& tally) const {
   constexpr int kLanes = 8;  // independent trials in flight, to overlap their load chains
   const std::size_t n = velt.size();
   if (start_ == kDone) {
     for (TrialRecord& record : velt) record = TrialRecord{};
+    for (TrialRecord& record : second) record = TrialRecord{};
     return;
   }
 
@@ -87,6 +110,7 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
   }
   std::uint16_t at[kLanes];  // byte offset of the lane's current row
   double cost[kLanes] = {};
+  double second_cost[kLanes] = {};  // used with kSecond only
   // A trial's destructions are its visits to the restart rows; counted at
   // its end against the lane's total when it started, they cost the hot
   // loop nothing.
@@ -105,6 +129,7 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
     while (x * kBound < kReject) x = bits.next32();
     Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
     cost[l] += row.price;
+    if constexpr (kSecond) second_cost[l] += second_price_[at[l] / sizeof(Row)];
     ++row.visits;
     at[l] = next_of(row, x);
   };
@@ -114,6 +139,10 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
     std::int64_t restarts = 0;
     const Row* rows = lane_rows[l];
     for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
+    if constexpr (kSecond) {
+      second[written] = {second_cost[l], restarts - restarts_before[l]};
+      second_cost[l] = 0.0;
+    }
     velt[written++] = {cost[l], restarts - restarts_before[l]};
     restarts_before[l] = restarts;
     cost[l] = 0.0;
