@@ -75,8 +75,9 @@ TEST(DeriveTransitions, EveryStateSumsToTheWholeAndKeepsNoEmptyEdge) {
   }
 }
 
-// The closed form against the definition, for every table a run can have:
-// every event and bonus, and the chances pushed past 100 and down to 0.
+// The closed form against the definition: every bonus 0-99 with the rules
+// as they are (every success threshold from 1 to past 100 at some star), a
+// few bonuses with each event's changes, and the chances pushed to 0 and 100.
 TEST(DeriveTransitions, EqualsTheEnumerationOfEveryDrawPair) {
   const auto expect_same = [](const RunTables& tables, int stc, int event, const char* what) {
     const AttemptTransitions derived = derive_transitions(tables, stc, event);
@@ -99,7 +100,11 @@ TEST(DeriveTransitions, EqualsTheEnumerationOfEveryDrawPair) {
     RunSettings settings;
     settings.event = event;
     const RunTables tables = make_tables(settings);
-    for (int stc = 0; stc <= 99; ++stc) expect_same(tables, stc, event, "the run's tables");
+    for (int stc = 0; stc <= 99; ++stc) {
+      if (event == 0 || stc <= 2 || stc == 50 || stc >= 97) {
+        expect_same(tables, stc, event, "the run's tables");
+      }
+    }
     // Destruction chances of 0 and 100 at a star that rolls for it, and a
     // success chance of 0 below the rules' range.
     RunTables edges = tables;

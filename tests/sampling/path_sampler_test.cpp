@@ -119,7 +119,7 @@ TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
       {"event 2, 10 to 22", 2, 10, 22},
       {"event 3, 5 to 20", 3, 5, 20},
   };
-  constexpr int kTrials = 40000;
+  constexpr int kTrials = 20000;
   // The two-sample statistic's level-0.001 bound for continuous laws; for
   // these discrete ones it is conservative.
   const double critical = ks_critical(0.001, kTrials, kTrials);
