@@ -76,4 +76,31 @@ BENCHMARK(BM_Batch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Events 0 and 1 in one batch of two price columns, against BM_Batch's one
+// column (a comparison runs both). Args: target star, engine, threads.
+void BM_BatchTwoPrices(benchmark::State& state) {
+  RunSettings settings = settings_to(static_cast<int>(state.range(0)));
+  const RunModel model = build_run_model(settings);
+  settings.event = 1;
+  const RunModel other = build_run_model(settings);
+  const BatchPlan plan{1, static_cast<unsigned>(state.range(2)),
+                       state.range(1) == 0 ? EngineKind::kDirect : EngineKind::kPathSampler};
+  std::vector<TrialRecord> velt(TRIALS), other_velt(TRIALS);
+  for (auto _ : state) {
+    Tally tally;
+    run_batch(model, other, plan, velt, other_velt, tally);
+    benchmark::DoNotOptimize(tally);
+  }
+  state.counters["per_trial"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchTwoPrices)
+    ->ArgNames({"target", "engine", "threads"})
+    ->Args({17, 0, 1})
+    ->Args({22, 0, 1})
+    ->Args({25, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The rule of one enhancement attempt, written once over an abstract source
 // of percentage draws: the engines' transition weights are derived from it by
-// enumerating the draws, and tests script them.
+// feeding it draws, and tests script them.
 #pragma once
 
 #include <cassert>

@@ -33,9 +33,15 @@ TransientChain build_transient_chain(const AttemptTransitions& table, int stari,
     chain.destroyed = 0;
     chain.states.push_back({-1, 0});
   }
+  // The states most drops in, first: a state two drops in has one way out
+  // (a certain success), so removing it folds its entries into that one edge
+  // and nothing else. Within a count, highest star first.
   const int start = state_index(stari, 0);
-  for (int s = kStateCount - 1; s >= 0; --s) {
-    if (reachable[s] && s != start) chain.states.push_back({s / kChanceLevels, s % kChanceLevels});
+  for (int chance = kCertainAfterDrops; chance >= 0; --chance) {
+    for (int star = STAR_SLOTS - 1; star >= 0; --star) {
+      const int s = state_index(star, chance);
+      if (reachable[s] && s != start) chain.states.push_back({star, chance});
+    }
   }
   chain.states.push_back({stari, 0});
 

@@ -26,9 +26,10 @@ struct TransientChain {
   int absorbing_column() const { return size(); }
 };
 
-// Requires 0 <= stari < starf <= STAR_SLOTS. States are eliminated highest
-// star first (small fill-in), the destruction state before all others, the
-// start state last.
+// Requires 0 <= stari < starf <= STAR_SLOTS. The destruction state is
+// eliminated first and the start state last; between them the states two
+// drops in, then one, then none, each group highest star first (the order
+// that leaves the path sampler the fewest paths to split).
 TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf);
 
 // The probability of leaving state k for states after it or absorption, as a

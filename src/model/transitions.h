@@ -1,5 +1,6 @@
 // The exact transition probabilities of one attempt in every (star, chance)
-// state, derived by feeding the attempt rule every pair of percentage draws.
+// state, derived from the attempt rule as the share of the 10,000 pairs of
+// percentage draws that lead to each outcome.
 #pragma once
 
 #include <array>
@@ -35,6 +36,7 @@ struct AttemptTransitions {
   std::array<StateTransitions, kStateCount> from{};
 };
 
-// Enumerates the attempt rule in every state with the run's chances, stc and
-// event. Requires 0 <= event <= kMaxEvent.
+// Every state's outcomes with the run's chances, stc and event: one pair of
+// draws per side of the rule's two thresholds, weighed by the pairs it stands
+// for. Requires 0 <= event <= kMaxEvent.
 AttemptTransitions derive_transitions(const RunTables& tables, int stc, int event);

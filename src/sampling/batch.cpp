@@ -20,9 +20,10 @@ constexpr double kSamplerSecondsPerTrial = 5e-6;
 
 // Hands out blocks to threads; each engine copy runs its blocks on their own
 // generators, so which thread ran a block does not matter.
+// With second not empty, the engine prices each block's trials twice.
 template <class Engine>
 void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialRecord> velt,
-                Tally& tally) {
+                std::span<TrialRecord> second, Tally& tally) {
   const std::size_t blocks = (velt.size() + kBlockTrials - 1) / kBlockTrials;
   const unsigned threads = static_cast<unsigned>(
       std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
@@ -34,7 +35,8 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialR
       const std::size_t begin = b * kBlockTrials;
       const std::size_t count = std::min(kBlockTrials, velt.size() - begin);
       Rng rng = block_rng(plan.seed, b);
-      engine.run(rng, velt.subspan(begin, count), partial[t]);
+      engine.run(rng, velt.subspan(begin, count), partial[t],
+                 second.empty() ? second : second.subspan(begin, count));
       if (plan.trials_done) *plan.trials_done += count;
     }
   };
@@ -93,11 +95,43 @@ EngineKind choose_engine(const RunModel& model) {
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally) {
   assert(batch_fits(model, velt.size()));
+  const RunSettings& s = model.settings;
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
-    run_blocks(PathSampler(*model.chain, model.tables), plan, velt, tally);
+    run_blocks(PathSampler(*model.chain, model.tables), plan, velt, {}, tally);
   } else {
-    run_blocks(
-        DirectEngine(model.transitions, model.tables, model.settings.stari, model.settings.starf),
-        plan, velt, tally);
+    run_blocks(DirectEngine(model.transitions, model.tables, s.stari, s.starf), plan, velt, {},
+               tally);
+  }
+}
+
+bool same_trials(const RunModel& a, const RunModel& b) {
+  if (a.settings.stari != b.settings.stari || a.settings.starf != b.settings.starf) return false;
+  for (int s = 0; s < kStateCount; ++s) {
+    const StateTransitions& x = a.transitions.from[s];
+    const StateTransitions& y = b.transitions.from[s];
+    if (x.count != y.count) return false;
+    for (int e = 0; e < x.count; ++e) {
+      const Transition& t = x.edges[e];
+      const Transition& u = y.edges[e];
+      if (t.outcome != u.outcome || t.to.star != u.to.star || t.to.chance != u.to.chance ||
+          t.weight != u.weight) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void run_batch(const RunModel& model, const RunModel& other, const BatchPlan& plan,
+               std::span<TrialRecord> velt, std::span<TrialRecord> other_velt, Tally& tally) {
+  assert(batch_fits(model, velt.size()) && same_trials(model, other));
+  assert(other_velt.size() == velt.size());
+  const RunSettings& s = model.settings;
+  if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
+    run_blocks(PathSampler(*model.chain, model.tables, &other.tables), plan, velt, other_velt,
+               tally);
+  } else {
+    run_blocks(DirectEngine(model.transitions, model.tables, other.tables, s.stari, s.starf), plan,
+               velt, other_velt, tally);
   }
 }

@@ -49,3 +49,17 @@ bool batch_fits(const RunModel& model, std::size_t trials);
 // threads cannot be started, after every thread it did start has ended.
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally);
+
+// Whether two models run the same trials and differ at most in their prices
+// (events 0 and 1 do, at any discounts): the same start, target and
+// transitions, so that the same seed gives the same paths.
+bool same_trials(const RunModel& a, const RunModel& b);
+
+// One batch for two models with the same trials: velt gets what
+// run_batch(model, plan, velt, tally) writes and other_velt, from the same
+// paths priced by other's tables, what run_batch(other, plan, other_velt,
+// ...) writes, byte for byte; tally is the one both would give. The plan's
+// engine serves both (choose_engine gives both the same). Requires
+// same_trials(model, other) and other_velt.size() == velt.size().
+void run_batch(const RunModel& model, const RunModel& other, const BatchPlan& plan,
+               std::span<TrialRecord> velt, std::span<TrialRecord> other_velt, Tally& tally);

@@ -47,12 +47,21 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
           break;
       }
     }
-    row.t_success = static_cast<std::uint16_t>(success);
-    row.t_destroyed = static_cast<std::uint16_t>(success + destroyed);
+    // Every state succeeds on some draws: psuc is at least 1.
+    assert(success > 0);
+    row.last_success = last_word_below(success);
+    row.last_destroyed = last_word_below(success + destroyed);
   }
   for (int star = kRestartStar; star < STAR_SLOTS; ++star) {
     rows_[restart_row(star)] = rows_[state_index(kRestartStar, 0)];
     star_[restart_row(star)] = kRestartStar;
   }
   start_ = stari >= starf ? kDone : offset_of(state_index(stari, 0));
+}
+
+DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tables,
+                           const RunTables& second, int stari, int starf)
+    : DirectEngine(table, tables, stari, starf) {
+  for (int r = 0; r < kRows; ++r) second_price_[r] = second.price[star_[r]];
+  has_second_ = true;
 }

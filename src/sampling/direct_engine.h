@@ -2,6 +2,7 @@
 // draw per attempt, several trials interleaved.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,24 +15,52 @@ class DirectEngine {
  public:
   // Requires 0 <= stari and starf <= STAR_SLOTS.
   DirectEngine(const AttemptTransitions& table, const RunTables& tables, int stari, int starf);
+  // Also prices every attempt by second's prices, for the same trials under
+  // a second price table (see run).
+  DirectEngine(const AttemptTransitions& table, const RunTables& tables, const RunTables& second,
+               int stari, int starf);
 
   // Runs velt.size() trials, writing their records (in no particular order)
   // to velt and adding to tally. Bits gives random words as Rng does:
-  // next() for 64 bits, next32() for 32. Allocates nothing.
+  // next() for 64 bits, next32() for 32. Allocates nothing. With second
+  // not empty (it then has velt's size, and the engine second prices), the
+  // same trials priced by the second table go to second in the same order:
+  // each column is byte for byte what an engine of its prices alone writes.
   template <class Bits>
-  void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const;
+  void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally,
+           std::span<TrialRecord> second = {}) const {
+    assert(second.empty() || (second.size() == velt.size() && has_second_));
+    if (second.empty()) {
+      run_lanes<false>(bits, velt, second, tally);
+    } else {
+      run_lanes<true>(bits, velt, second, tally);
+    }
+  }
 
   // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
   // when u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
-  // next[2] (plain failure) otherwise. next holds byte offsets of rows, so
-  // the hot loop needs no index arithmetic; visits counts attempts made here.
+  // next[2] (plain failure) otherwise; the row holds those thresholds as the
+  // last 32-bit words whose draws fall below them, so the word is compared
+  // as it comes. next holds byte offsets of rows, so the hot loop needs no
+  // index arithmetic; visits counts attempts made here.
   struct Row {
     double price;
-    std::uint16_t t_success;
-    std::uint16_t t_destroyed;
+    std::uint32_t last_success;
+    std::uint32_t last_destroyed;
     std::uint16_t next[3];
     std::int64_t visits;
   };
+
+  // The draw on 0..9999 of a word the rejection keeps: floor(x 10^4 / 2^32).
+  static constexpr std::uint32_t draw_of(std::uint32_t x) {
+    return static_cast<std::uint32_t>((std::uint64_t{x} * kWeightTotal) >> 32);
+  }
+  // The last word whose draw is below t: draw_of(x) < t exactly when
+  // x <= last_word_below(t). Requires 1 <= t <= 10,000.
+  static constexpr std::uint32_t last_word_below(std::uint32_t t) {
+    assert(t >= 1 && t <= kWeightTotal);
+    return static_cast<std::uint32_t>(((std::uint64_t{t} << 32) - 1) / kWeightTotal);
+  }
 
   // Every state, then for each star that can destroy (none below
   // kRestartStar) a copy of (kRestartStar, 0) that only a destruction at that
@@ -42,12 +71,18 @@ class DirectEngine {
   static_assert(kRows * sizeof(Row) <= UINT16_MAX, "row offsets are 16-bit");
 
  private:
-  // The lane's next row offset after one attempt in row with draw u.
-  static std::uint16_t next_of(const Row& row, std::uint32_t u) {
-    return row.next[(u >= row.t_success) + (u >= row.t_destroyed)];
+  // The lane's next row offset after one attempt in row with word x.
+  static std::uint16_t next_of(const Row& row, std::uint32_t x) {
+    return row.next[std::size_t{x > row.last_success} + std::size_t{x > row.last_destroyed}];
   }
 
+  template <bool kSecond, class Bits>
+  void run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
+                 Tally& tally) const;
+
   Row rows_[kRows];
+  double second_price_[kRows] = {};  // by row: the second table's price
+  bool has_second_ = false;
   std::int8_t star_[kRows];
   std::uint16_t start_;
   // The stars whose attempts can destroy: their restart rows are the ones a
@@ -56,12 +91,14 @@ class DirectEngine {
   int end_destroying_ = 0;
 };
 
-template <class Bits>
-void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) const {
+template <bool kSecond, class Bits>
+void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
+                             Tally& tally) const {
   constexpr int kLanes = 8;  // independent trials in flight, to overlap their load chains
   const std::size_t n = velt.size();
   if (start_ == kDone) {
     for (TrialRecord& record : velt) record = TrialRecord{};
+    for (TrialRecord& record : second) record = TrialRecord{};
     return;
   }
 
@@ -73,6 +110,7 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
   }
   std::uint16_t at[kLanes];  // byte offset of the lane's current row
   double cost[kLanes] = {};
+  double second_cost[kLanes] = {};  // used with kSecond only
   // A trial's destructions are its visits to the restart rows; counted at
   // its end against the lane's total when it started, they cost the hot
   // loop nothing.
@@ -87,15 +125,13 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
   constexpr std::uint32_t kBound = kWeightTotal;
   constexpr std::uint32_t kReject = (0u - kBound) % kBound;
   const auto step = [&](int l, std::uint32_t x) {
-    std::uint64_t m = static_cast<std::uint64_t>(x) * kBound;
-    while (static_cast<std::uint32_t>(m) < kReject) {
-      m = static_cast<std::uint64_t>(bits.next32()) * kBound;
-    }
-    const auto u = static_cast<std::uint32_t>(m >> 32);
+    // The low half of x * 10^4, in 32-bit arithmetic.
+    while (x * kBound < kReject) x = bits.next32();
     Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
     cost[l] += row.price;
+    if constexpr (kSecond) second_cost[l] += second_price_[at[l] / sizeof(Row)];
     ++row.visits;
-    at[l] = next_of(row, u);
+    at[l] = next_of(row, x);
   };
   const int first_restart = restart_row(first_destroying_);
   const int end_restart = first_restart + (end_destroying_ - first_destroying_);
@@ -103,6 +139,10 @@ void DirectEngine::run(Bits& bits, std::span<TrialRecord> velt, Tally& tally) co
     std::int64_t restarts = 0;
     const Row* rows = lane_rows[l];
     for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
+    if constexpr (kSecond) {
+      second[written] = {second_cost[l], restarts - restarts_before[l]};
+      second_cost[l] = 0.0;
+    }
     velt[written++] = {cost[l], restarts - restarts_before[l]};
     restarts_before[l] = restarts;
     cost[l] = 0.0;

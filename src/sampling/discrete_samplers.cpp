@@ -20,7 +20,8 @@ constexpr double kSmallMean = 10.0;
 // Legitimately reaching it has probability far below 1e-290.
 constexpr double kTinyMass = 1e-300;
 
-const double kHalfLog2Pi = 0.5 * std::log(2.0 * 3.14159265358979323846);
+constexpr double kPi = 3.14159265358979323846;
+const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
 
 const std::array<double, kFactorialTable>& log_factorial_table() {
   static const std::array<double, kFactorialTable> table = [] {
@@ -87,7 +88,8 @@ std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& 
 std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
   const auto nd = static_cast<double>(n);
-  const double spq = std::sqrt(nd * bp.p * bp.q);
+  const double npq = nd * bp.p * bp.q;
+  const double spq = std::sqrt(npq);
   const double b = 1.15 + 2.53 * spq;
   const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
   const double c = nd * bp.p + 0.5;
@@ -98,12 +100,21 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
     const double us = 0.5 - std::abs(u);
-    const double kd = std::floor((2.0 * a / us + b) * u + c);
-    if (kd < 0.0 || kd > nd) continue;
-    const auto k = static_cast<std::int64_t>(kd);
+    // k = floor(x), wanted in 0..n: x >= 0, where the floor is the
+    // truncation, and x < n + 1.
+    const double x = (2.0 * a / us + b) * u + c;
+    if (!(x >= 0.0 && x < nd + 1.0)) continue;
+    const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
-    // Accept if v under the hat lies below f(k) / f(mode).
+    // Accept if v under the hat lies below f(k) / f(mode): where the bounds
+    // of the squeeze decide it, without the factorials' logarithms.
     const double log_v = std::log(v * alpha / (a / (us * us) + b));
+    const auto km = static_cast<double>(k > m ? k - m : m - k);
+    if (binomial_squeeze_applies(km, npq)) {
+      const LogRange range = binomial_log_ratio_range(km, npq);
+      if (log_v < range.low) return k;
+      if (log_v > range.high) continue;
+    }
     const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
                          static_cast<double>(k - m) * bp.log_ratio;
     if (log_v <= log_f) return k;
@@ -147,23 +158,68 @@ std::int64_t poisson_inversion(Rng& rng, double mean) {
 // PTRS: transformed rejection with squeeze. Requires mean >= 10.
 std::int64_t poisson_ptrs(Rng& rng, double mean) {
   assert(mean >= 10.0);
-  const double log_mu = std::log(mean);
   const double b = 0.931 + 2.53 * std::sqrt(mean);
   const double a = -0.059 + 0.02483 * b;
-  const double log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
   const double v_r = 0.9277 - 3.6224 / (b - 2.0);
+  // Most draws end at the quick acceptance; the logarithms of the full test
+  // are taken when one first gets there.
+  double log_mu = 0.0;
+  double log_inv_alpha = 0.0;
+  bool logs_taken = false;
   for (;;) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
     const double us = 0.5 - std::abs(u);
-    const double kd = std::floor((2.0 * a / us + b) * u + mean + 0.43);
-    if (kd < 0.0) continue;
-    const auto k = static_cast<std::int64_t>(kd);
+    // k = floor(x), wanted >= 0: x >= 0, where the floor is the truncation.
+    // An x past 2^62 (us within 2^-50 of 0) has no chance of acceptance and
+    // would not fit k.
+    const double x = (2.0 * a / us + b) * u + mean + 0.43;
+    if (!(x >= 0.0 && x < 0x1p62)) continue;
+    const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
     if (us < 0.013 && v > us) continue;
+    if (!logs_taken) {
+      log_mu = std::log(mean);
+      log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
+      logs_taken = true;
+    }
     const double log_v = std::log(v) + log_inv_alpha - std::log(a / (us * us) + b);
     if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
   }
+}
+
+// The ziggurat of Marsaglia and Tsang (2000) over exp(-x^2 / 2): 256 layers
+// of equal area v stacked from the x axis. Layer i >= 1 is the rectangle
+// [0, x_i] x [f(x_i), f(x_i+1)]; the base layer is [0, r] x [0, f(r)] with
+// the tail beyond r, its width x_0 = v / f(r) making its area v too.
+constexpr std::size_t kZigguratLayers = 256;
+constexpr double kZigguratR = 3.6541528853610088;  // x_1, the start of the tail
+
+struct Ziggurat {
+  std::array<double, kZigguratLayers + 1> x{};  // x_0 .. x_256 = 0
+  std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
+};
+
+const Ziggurat& ziggurat() {
+  static const Ziggurat table = [] {
+    Ziggurat z;
+    const double r = kZigguratR;
+    const double fr = std::exp(-0.5 * r * r);
+    const double v = r * fr + std::sqrt(0.5 * kPi) * std::erfc(r / std::sqrt(2.0));
+    z.x[0] = v / fr;
+    z.x[1] = r;
+    z.f[1] = fr;
+    for (std::size_t i = 1; i + 1 < kZigguratLayers; ++i) {
+      z.f[i + 1] = z.f[i] + v / z.x[i];
+      z.x[i + 1] = std::sqrt(-2.0 * std::log(z.f[i + 1]));
+    }
+    // With r as above the last layer closes at the top: f_255 + v / x_255
+    // is 1 to within 3e-15.
+    z.x[kZigguratLayers] = 0.0;
+    z.f[kZigguratLayers] = 1.0;
+    return z;
+  }();
+  return table;
 }
 
 }  // namespace
@@ -177,6 +233,13 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   const double d = x - y;
   return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
          stirling_tail(y);
+}
+
+LogRange binomial_log_ratio_range(double km, double npq) {
+  assert(binomial_squeeze_applies(km, npq));
+  const double rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);
+  const double t = -km * km / (2.0 * npq);
+  return {t - rho, t + rho};
 }
 
 BinomialParams binomial_params(double success, double failure) {
@@ -275,10 +338,26 @@ double gamma_variate(Rng& rng, double shape) {
 }
 
 double standard_normal(Rng& rng) {
+  const Ziggurat& z = ziggurat();
   for (;;) {
-    const double x = 2.0 * uniform_open(rng) - 1.0;
-    const double y = 2.0 * uniform_open(rng) - 1.0;
-    const double s = x * x + y * y;
-    if (s < 1.0 && s > 0.0) return x * std::sqrt(-2.0 * std::log(s) / s);
+    // Independent bits of one word: the layer, the sign and the position.
+    const std::uint64_t word = rng.next();
+    const auto layer = static_cast<std::size_t>(word & (kZigguratLayers - 1));
+    const bool negative = ((word >> 8) & 1) != 0;
+    const double x = static_cast<double>(word >> 11) * 0x1p-53 * z.x[layer];
+    if (x < z.x[layer + 1]) return negative ? -x : x;  // inside the rectangle under the curve
+    if (layer == 0) {
+      // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
+      double a = 0.0;
+      double b = 0.0;
+      do {
+        a = -std::log(uniform_open(rng)) / kZigguratR;
+        b = -std::log(uniform_open(rng));
+      } while (b + b < a * a);
+      return negative ? -(kZigguratR + a) : kZigguratR + a;
+    }
+    // In the wedge of the layer: a height within it, under the curve or not.
+    const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
+    if (y < std::exp(-0.5 * x * x)) return negative ? -x : x;
   }
 }

@@ -25,6 +25,20 @@ struct BinomialParams {
   bool flip = false;       // p is the failure side: the result is n - draw
 };
 
+// Where log(f(k) / f(m)) of Binomial(n, p), m = floor((n + 1) p) its mode,
+// lies within a cheap range around the normal's -(k - m)^2 / (2 n p q):
+// km = |k - m| past 20 and short of n p q / 2 - 1, where the range holds
+// for every n and p (Kachitvichyanukul and Schmeiser 1988).
+constexpr bool binomial_squeeze_applies(double km, double npq) {
+  return km > 20.0 && km < npq / 2.0 - 1.0;
+}
+struct LogRange {
+  double low;
+  double high;
+};
+// Requires binomial_squeeze_applies(km, npq).
+LogRange binomial_log_ratio_range(double km, double npq);
+
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.
 BinomialParams binomial_params(double success, double failure);
@@ -59,7 +73,9 @@ std::int64_t poisson(Rng& rng, double mean);
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
 double gamma_variate(Rng& rng, double shape);
 
-// Standard normal by the Marsaglia polar method (one of the pair is used).
+// Standard normal by the ziggurat method (Marsaglia and Tsang 2000, 256
+// layers; the tail beyond 3.65 by Marsaglia's exact method): one random word
+// and no logarithm for nearly every draw.
 double standard_normal(Rng& rng);
 
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-PathSampler::PathSampler(const Elimination& e, const RunTables& tables) {
+PathSampler::PathSampler(const Elimination& e, const RunTables& tables, const RunTables* second)
+    : has_second_(second != nullptr) {
   const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;
@@ -19,6 +20,7 @@ PathSampler::PathSampler(const Elimination& e, const RunTables& tables) {
   auto describe = [&](Removed& r, int k) {
     r.star = chain.states[k].star;
     r.price = r.star >= 0 ? tables.price[r.star] : 0.0;
+    if (second) r.second_price = r.star >= 0 ? second->price[r.star] : 0.0;
   };
 
   // Row k and column k of the reduced chain are as they stood when k was
@@ -61,9 +63,11 @@ PathSampler::PathSampler(const Elimination& e, const RunTables& tables) {
   counts_.assign(static_cast<std::size_t>(slots), 0);
 }
 
-TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally) {
+TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* second) {
+  assert(!second || has_second_);
   std::fill(counts_.begin(), counts_.end(), 0);
   TrialRecord record;
+  double second_cost = 0.0;
   // A state's visits are its departures: one per entry (plus the initial
   // visit for the start) and one per loop on itself.
   auto visit = [&](const Removed& r, std::int64_t visits) {
@@ -73,6 +77,7 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally) {
     }
     tally.attempts[r.star] += visits;
     record.cost += static_cast<double>(visits) * r.price;
+    if (second) second_cost += static_cast<double>(visits) * r.second_price;
   };
 
   // The fully reduced chain: a geometric number of returns, then absorption.
@@ -110,9 +115,16 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally) {
   // The destruction state is removed first and so expanded last: by now the
   // traversals into it are final.
   for (const Destruction& d : destructions_) tally.destructions[d.star] += counts_[d.slot];
+  if (second) *second = {second_cost, record.brk};
   return record;
 }
 
-void PathSampler::run(Rng& rng, std::span<TrialRecord> velt, Tally& tally) {
-  for (TrialRecord& record : velt) record = sample_trial(rng, tally);
+void PathSampler::run(Rng& rng, std::span<TrialRecord> velt, Tally& tally,
+                      std::span<TrialRecord> second) {
+  assert(second.empty() || (second.size() == velt.size() && has_second_));
+  if (second.empty()) {
+    for (TrialRecord& record : velt) record = sample_trial(rng, tally);
+  } else {
+    for (std::size_t i = 0; i < velt.size(); ++i) velt[i] = sample_trial(rng, tally, &second[i]);
+  }
 }

@@ -3,6 +3,7 @@
 // grow with its number of attempts.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,12 +18,19 @@
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // From the run's eliminated chain; keeps no reference to it.
-  PathSampler(const Elimination& elimination, const RunTables& tables);
-  // One trial: adds its attempts and destructions per star to tally.
-  TrialRecord sample_trial(Rng& rng, Tally& tally);
-  // velt.size() trials in a row.
-  void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally);
+  // From the run's eliminated chain; keeps no reference to it. With second,
+  // every trial is also priced by second's prices (see run).
+  PathSampler(const Elimination& elimination, const RunTables& tables,
+              const RunTables* second = nullptr);
+  // One trial: adds its attempts and destructions per star to tally. With
+  // second set (and second prices given), *second receives the trial priced
+  // by the second table.
+  TrialRecord sample_trial(Rng& rng, Tally& tally, TrialRecord* second = nullptr);
+  // velt.size() trials in a row. With second not empty (it then has velt's
+  // size, and the sampler second prices), second[i] is trial i priced by the
+  // second table: each column byte for byte what a sampler of its prices
+  // alone writes.
+  void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second = {});
 
  private:
   // One way (i, j) of the chain left after state k was removed that may pass
@@ -42,6 +50,7 @@ class PathSampler {
     std::int32_t self_slot = -1;  // slot of (k, k), -1 without self-loop
     NegativeBinomialParams stay;  // success: leave k; failure: loop on k
     double price = 0.0;
+    double second_price = 0.0;
     std::int32_t star = -1;  // the star attempted on a visit; -1: the destruction state
   };
   // A way into the destruction state, from an attempt at star.
@@ -56,4 +65,5 @@ class PathSampler {
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
   std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
+  bool has_second_ = false;
 };

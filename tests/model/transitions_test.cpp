@@ -4,6 +4,7 @@
 
 #include "model/events.h"
 #include "model/run_tables.h"
+#include "support/enumerated_transitions.h"
 
 namespace {
 
@@ -71,6 +72,46 @@ TEST(DeriveTransitions, EveryStateSumsToTheWholeAndKeepsNoEmptyEdge) {
       }
       EXPECT_EQ(total, kWeightTotal) << "event " << event << " state " << s;
     }
+  }
+}
+
+// The closed form against the definition: every bonus 0-99 with the rules
+// as they are (every success threshold from 1 to past 100 at some star), a
+// few bonuses with each event's changes, and the chances pushed to 0 and 100.
+TEST(DeriveTransitions, EqualsTheEnumerationOfEveryDrawPair) {
+  const auto expect_same = [](const RunTables& tables, int stc, int event, const char* what) {
+    const AttemptTransitions derived = derive_transitions(tables, stc, event);
+    const AttemptTransitions enumerated = enumerate_transitions(tables, stc, event);
+    for (int s = 0; s < kStateCount; ++s) {
+      const StateTransitions& a = derived.from[s];
+      const StateTransitions& b = enumerated.from[s];
+      ASSERT_EQ(a.count, b.count) << what << ", event " << event << ", stc " << stc << ", state "
+                                  << s;
+      for (int e = 0; e < a.count; ++e) {
+        const Transition& x = a.edges[e];
+        const Transition& y = b.edges[e];
+        ASSERT_TRUE(x.outcome == y.outcome && x.to.star == y.to.star &&
+                    x.to.chance == y.to.chance && x.weight == y.weight)
+            << what << ", event " << event << ", stc " << stc << ", state " << s << ", edge " << e;
+      }
+    }
+  };
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    RunSettings settings;
+    settings.event = event;
+    const RunTables tables = make_tables(settings);
+    for (int stc = 0; stc <= 99; ++stc) {
+      if (event == 0 || stc <= 2 || stc == 50 || stc >= 97) {
+        expect_same(tables, stc, event, "the run's tables");
+      }
+    }
+    // Destruction chances of 0 and 100 at a star that rolls for it, and a
+    // success chance of 0 below the rules' range.
+    RunTables edges = tables;
+    edges.pbrk[13] = 0;
+    edges.pbrk[14] = 100;
+    edges.psuc[16] = 0;
+    expect_same(edges, 0, event, "edge chances");
   }
 }
 

@@ -120,3 +120,73 @@ TEST(Batch, TheTimeEstimateCountsTheThreadsThatCanRun) {
 }
 
 }  // namespace
+
+namespace {
+
+RunModel model_with(int event, int stari, int starf, int mvp = kDefaultMvp, int pcbang = 0) {
+  RunSettings settings;
+  settings.level = 150;
+  settings.event = event;
+  settings.stari = stari;
+  settings.starf = starf;
+  settings.mvp = mvp;
+  settings.pcbang = pcbang;
+  return build_run_model(settings);
+}
+
+TEST(SameTrials, OnlyPricesMayDiffer) {
+  EXPECT_TRUE(same_trials(model_with(0, 12, 17), model_with(1, 12, 17)));
+  EXPECT_TRUE(same_trials(model_with(0, 0, 25), model_with(1, 0, 25, 10, 2)));
+  EXPECT_TRUE(same_trials(model_with(1, 12, 17), model_with(0, 12, 17)));
+  EXPECT_FALSE(same_trials(model_with(0, 0, 17), model_with(2, 0, 17)));  // certain stars
+  EXPECT_FALSE(same_trials(model_with(0, 0, 17), model_with(3, 0, 17)));  // double steps
+  EXPECT_FALSE(same_trials(model_with(0, 12, 17), model_with(0, 13, 17)));
+  EXPECT_FALSE(same_trials(model_with(0, 12, 17), model_with(0, 12, 18)));
+  RunSettings bonus;
+  bonus.level = 150;
+  bonus.stari = 12;
+  bonus.starf = 17;
+  bonus.stc = 0;
+  EXPECT_FALSE(same_trials(model_with(0, 12, 17), build_run_model(bonus)));
+}
+
+// Both columns of one batch against a batch of each model alone, bit for
+// bit, on both engines, with a short last block and several threads.
+TEST(Batch, TwoPriceTablesGiveEachModelsOwnBatch) {
+  struct Case {
+    const char* name;
+    int stari, starf, mvp, pcbang;
+    EngineKind engine;
+  };
+  const Case cases[] = {
+      {"direct, 12 to 17", 12, 17, kDefaultMvp, 0, EngineKind::kDirect},
+      {"direct, 0 to 15, other discounts", 0, 15, 20, 3, EngineKind::kDirect},
+      {"path sampler, 18 to 23", 18, 23, kDefaultMvp, 0, EngineKind::kPathSampler},
+      {"path sampler, 0 to 25", 0, 25, kDefaultMvp, 0, EngineKind::kPathSampler},
+      {"start at the target", 17, 17, kDefaultMvp, 0, EngineKind::kDirect},
+  };
+  const std::size_t trials = 2 * kBlockTrials + 33;
+  for (const Case& c : cases) {
+    const RunModel none = model_with(0, c.stari, c.starf, c.mvp, c.pcbang);
+    const RunModel off = model_with(1, c.stari, c.starf, c.mvp, c.pcbang);
+    for (unsigned threads : {1u, 3u}) {
+      const BatchPlan plan{77, threads, c.engine};
+      BatchOutcome alone_none, alone_off, both_none, both_off;
+      for (BatchOutcome* out : {&alone_none, &alone_off, &both_none, &both_off}) {
+        out->velt.assign(trials, TrialRecord{-1.0, -1});
+      }
+      run_batch(none, plan, alone_none.velt, alone_none.tally);
+      run_batch(off, plan, alone_off.velt, alone_off.tally);
+      run_batch(none, off, plan, both_none.velt, both_off.velt, both_none.tally);
+      both_off.tally = both_none.tally;
+      expect_same(alone_none, both_none, c.name);
+      expect_same(alone_off, both_off, c.name);
+      // The second column is priced otherwise, not copied.
+      if (c.stari < c.starf) {
+        EXPECT_NE(alone_none.costs(), both_off.costs()) << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace

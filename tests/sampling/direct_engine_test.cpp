@@ -212,6 +212,20 @@ TEST(DirectEngine, ScriptedDrawsMeetTheThresholdsExactly) {
   }
 }
 
+// The rows compare the raw word with the last word below each threshold; at
+// every threshold a state can have, that word's draw is just below it and
+// the next word's is the threshold itself.
+TEST(DirectEngine, EveryThresholdsLastWordSitsAtItsEdge) {
+  EXPECT_EQ(DirectEngine::last_word_below(kWeightTotal), UINT32_MAX);
+  for (std::uint32_t t = 1; t <= kWeightTotal; ++t) {
+    const std::uint32_t last = DirectEngine::last_word_below(t);
+    ASSERT_EQ(DirectEngine::draw_of(last), t - 1) << t;
+    if (t < kWeightTotal) {
+      ASSERT_EQ(DirectEngine::draw_of(last + 1), t) << t;
+    }
+  }
+}
+
 TEST(DirectEngine, ScriptedWordsMapToTheirDraws) {
   for (std::uint32_t u : {0u, 1u, 4099u, 4100u, 9998u, 9999u}) {
     const std::uint64_t m = std::uint64_t{ScriptedWords::word_for(u)} * 10000;

@@ -66,18 +66,19 @@ double chi_square_critical(int df) {
   return df * std::pow(1.0 - h + z * std::sqrt(h), 3.0);
 }
 
-// Pearson's goodness of fit of kDraws draws to pmf over lo..hi, in bins of
+// Pearson's goodness of fit of draws (kDraws unless given) to pmf over lo..hi, in bins of
 // consecutive values holding at least 20 expected draws each; everything
 // below lo and above hi is pooled into the first and last bin.
 void expect_fits(const std::string& name, const std::function<std::int64_t()>& draw,
-                 const std::function<double(std::int64_t)>& pmf, std::int64_t lo, std::int64_t hi) {
+                 const std::function<double(std::int64_t)>& pmf, std::int64_t lo, std::int64_t hi,
+                 int draws = kDraws) {
   std::vector<std::int64_t> bin_start;
   std::vector<double> expected;
   double in_range = 0.0;
   double acc = 0.0;
   std::int64_t start = lo;
   for (std::int64_t k = lo; k <= hi; ++k) {
-    const double e = pmf(k) * kDraws;
+    const double e = pmf(k) * draws;
     acc += e;
     in_range += e;
     if (acc >= 20.0 || k == hi) {
@@ -88,10 +89,10 @@ void expect_fits(const std::string& name, const std::function<std::int64_t()>& d
     }
   }
   // Whatever the range misses sits in the tails; lump it into the end bins.
-  expected.front() += (kDraws - in_range) / 2;
-  expected.back() += (kDraws - in_range) / 2;
+  expected.front() += (draws - in_range) / 2;
+  expected.back() += (draws - in_range) / 2;
   std::vector<double> observed(expected.size(), 0.0);
-  for (int i = 0; i < kDraws; ++i) {
+  for (int i = 0; i < draws; ++i) {
     const std::int64_t k = draw();
     const auto after = std::upper_bound(bin_start.begin() + 1, bin_start.end(), k);
     observed[static_cast<std::size_t>(after - bin_start.begin()) - 1] += 1.0;
@@ -154,6 +155,40 @@ TEST(Binomial, MeanAndVarianceMatchTheoryOnEveryBranch) {
   }
 }
 
+// The squeeze's range against log f(k) / f(m) as the full test computes it
+// (log_factorial_difference, itself checked below against sums of logs), on
+// both sides of the mode wherever the range applies, over sizes from the
+// smallest it applies to up to 10^12 and chances from 10^-9 to 1/2.
+TEST(Binomial, SqueezeRangeHoldsTheExactRatio) {
+  int checked = 0;
+  for (const std::int64_t n : {180LL, 1000LL, 54321LL, 10000000LL, 1000000000000LL}) {
+    for (const double p : {1e-9, 1e-4, 0.01, 0.2, 0.37, 0.5}) {
+      const auto nd = static_cast<double>(n);
+      const double npq = nd * p * (1 - p);
+      const auto m = static_cast<std::int64_t>((nd + 1.0) * p);
+      const double log_odds = std::log(p) - std::log1p(-p);
+      // Every distance near the mode and near the range's far end, about 400
+      // spread between them.
+      const auto end = static_cast<std::int64_t>(npq / 2.0) + 2;
+      const std::int64_t step = std::max<std::int64_t>(1, end / 400);
+      for (std::int64_t km = 1; km <= end; km += km < 40 || km > end - 40 ? 1 : step) {
+        if (!binomial_squeeze_applies(static_cast<double>(km), npq)) continue;
+        const LogRange range = binomial_log_ratio_range(static_cast<double>(km), npq);
+        for (const std::int64_t k : {m - km, m + km}) {
+          if (k < 0 || k > n) continue;
+          const double exact = log_factorial_difference(m, k) +
+                               log_factorial_difference(n - m, n - k) +
+                               static_cast<double>(k - m) * log_odds;
+          ASSERT_LE(range.low, exact) << "n " << n << ", p " << p << ", k " << k;
+          ASSERT_GE(range.high, exact) << "n " << n << ", p " << p << ", k " << k;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
 TEST(Binomial, StaysWithinZeroToN) {
   Rng rng(102);
   for (const std::int64_t n : {2, 15, 40, 1000}) {
@@ -178,6 +213,9 @@ TEST(Binomial, FollowsThePmfOnEveryBranch) {
       {"rejection", 100, 0.3},
       {"rejection by symmetry", 100, 0.8},
       {"rejection, large n", 10000000, 0.3},
+      // Factorials on both sides of the table's end, and all past it.
+      {"rejection around k = 256", 600, 0.45},
+      {"rejection, every factorial past the table", 2000, 0.2},
   };
   Rng rng(103);
   for (const Case& c : cases) {
@@ -273,6 +311,36 @@ TEST(StandardNormal, HasZeroMeanAndUnitVariance) {
   Rng rng(501);
   expect_moments(
       "normal", [&] { return standard_normal(rng); }, 0.0, 1.0);
+}
+
+// The law at a fine grain: in bins of 0.01 the layers' wedges, where a
+// draw is accepted or not by the curve, would show a wrong test; the tails,
+// too thin for the bins, as counts beyond 3.65 (where the tail method takes
+// over) and beyond 4.5, each within five of its binomial standard errors.
+TEST(StandardNormal, FollowsTheNormalLawIntoItsTails) {
+  Rng rng(502);
+  const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+  constexpr int kFineDraws = 4000000;
+  constexpr double kWidth = 0.01;
+  const double bounds[] = {3.6541528853610088, 4.5};
+  long beyond[2] = {};
+  expect_fits(
+      "normal in bins of 0.01",
+      [&] {
+        const double x = standard_normal(rng);
+        for (int b = 0; b < 2; ++b) beyond[b] += std::abs(x) > bounds[b];
+        return static_cast<std::int64_t>(std::floor(x / kWidth));
+      },
+      [&](std::int64_t k) {
+        return phi(static_cast<double>(k + 1) * kWidth) - phi(static_cast<double>(k) * kWidth);
+      },
+      -400, 399, kFineDraws);
+  for (int b = 0; b < 2; ++b) {
+    const double p = 2.0 * phi(-bounds[b]);
+    const double expected = p * kFineDraws;
+    EXPECT_NEAR(static_cast<double>(beyond[b]), expected, 5 * std::sqrt(expected * (1 - p)))
+        << "beyond " << bounds[b];
+  }
 }
 
 TEST(LogFactorialDifference, MatchesDirectSumsOfLogarithms) {

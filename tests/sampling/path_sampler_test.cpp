@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sampling/direct_engine.h"
 #include "sampling/reference_trial.h"
 #include "support/model_for.h"
 #include "support/statistics.h"
@@ -100,6 +101,45 @@ TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
              }).cost;
     }
     EXPECT_LT(ks_statistic(sampled, literal), critical) << c.name;
+  }
+}
+
+// The sampler is exact for any order of elimination, so a fold that splits
+// its paths wrongly shows as a different distribution of whole trials: the
+// costs (which weigh each star's attempts by its price) and the destructions
+// against the direct engine's, which never folds anything.
+TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
+  struct Case {
+    const char* name;
+    int event, stari, starf;
+  };
+  const Case cases[] = {
+      {"12 to 22", 0, 12, 22},
+      {"event 1, 0 to 21", 1, 0, 21},
+      {"event 2, 10 to 22", 2, 10, 22},
+      {"event 3, 5 to 20", 3, 5, 20},
+  };
+  constexpr int kTrials = 20000;
+  // The two-sample statistic's level-0.001 bound for continuous laws; for
+  // these discrete ones it is conservative.
+  const double critical = ks_critical(0.001, kTrials, kTrials);
+  for (const Case& c : cases) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    std::vector<TrialRecord> sampled(kTrials), direct(kTrials);
+    Tally tally;
+    Rng sampler_rng(401);
+    PathSampler(*model.chain, model.tables).run(sampler_rng, sampled, tally);
+    Rng direct_rng(402);
+    DirectEngine(model.transitions, model.tables, c.stari, c.starf).run(direct_rng, direct, tally);
+    const auto column = [](const std::vector<TrialRecord>& records, bool costs) {
+      std::vector<double> values;
+      for (const TrialRecord& r : records) values.push_back(costs ? r.cost : r.brk);
+      return values;
+    };
+    EXPECT_LT(ks_statistic(column(sampled, true), column(direct, true)), critical)
+        << c.name << ", costs";
+    EXPECT_LT(ks_statistic(column(sampled, false), column(direct, false)), critical)
+        << c.name << ", destructions";
   }
 }
 

@@ -1,0 +1,63 @@
+// The memory of a batch: its records and the scratch their sort needs, in one
+// block aligned to 2 MiB and, on Linux, offered to the kernel for large
+// pages, so that first touching it takes a few page faults, not hundreds.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <new>
+#include <span>
+
+#include "sampling/tally.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+class RecordBuffer {
+ public:
+  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+  // Room for columns spans of trials records each, and one more as scratch.
+  // The records are not initialised. Throws std::bad_alloc. Requires
+  // columns >= 1.
+  explicit RecordBuffer(std::size_t trials, std::size_t columns = 1)
+      : trials_(trials), columns_(columns) {
+    assert(columns >= 1);
+    if (trials > kMaxBytes / sizeof(TrialRecord) / (columns + 1)) throw std::bad_alloc();
+    const std::size_t used = trials * (columns + 1) * sizeof(TrialRecord);
+    bytes_ = (used + kLargePage - 1) / kLargePage * kLargePage;
+    if (bytes_ == 0) return;
+    memory_ = ::operator new (bytes_, std::align_val_t{kLargePage});
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: where large pages are off or used up the block is backed
+    // by ordinary pages, and it is still correct.
+    madvise(memory_, bytes_, MADV_HUGEPAGE);
+#endif
+  }
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+  ~RecordBuffer() {
+    if (memory_) ::operator delete (memory_, std::align_val_t{kLargePage});
+  }
+
+  std::size_t trials() const { return trials_; }
+  // Column c of the records. Requires c < columns.
+  std::span<TrialRecord> records(std::size_t c = 0) const {
+    assert(c < columns_);
+    return {begin() + c * trials_, trials_};
+  }
+  std::span<TrialRecord> scratch() const { return {begin() + columns_ * trials_, trials_}; }
+
+ private:
+  // Far above any batch the program allows, and small enough that the sizes
+  // computed from it do not overflow.
+  static constexpr std::size_t kMaxBytes = std::size_t{1} << 46;
+
+  TrialRecord* begin() const { return static_cast<TrialRecord*>(memory_); }
+
+  std::size_t trials_ = 0;
+  std::size_t columns_ = 1;
+  std::size_t bytes_ = 0;
+  void* memory_ = nullptr;
+};

@@ -1,0 +1,73 @@
+// Sorting a batch's records by cost, cheapest first, with a radix sort on the
+// bits of the cost: a few linear passes instead of n log n comparisons.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sampling/tally.h"
+
+namespace record_sort_detail {
+
+inline constexpr int kDigitBits = 11;
+inline constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+inline constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+// Below this many records the passes' fixed cost outweighs their gain.
+inline constexpr std::size_t kSmallSort = 512;
+
+// A cost is never negative (a sum of prices that are not) and never NaN, so
+// its bits, read as an unsigned integer, order the records as the values do.
+inline std::uint64_t key_of(const TrialRecord& record) {
+  return std::bit_cast<std::uint64_t>(record.cost);
+}
+
+inline std::size_t digit_of(std::uint64_t key, int d) {
+  return static_cast<std::size_t>(key >> (d * kDigitBits)) & (kBuckets - 1);
+}
+
+}  // namespace record_sort_detail
+
+// Sorts records by cost, cheapest first; records of equal cost keep their
+// order. scratch is overwritten. Requires every cost >= 0 (not -0.0, not
+// NaN), scratch.size() >= records.size() and fewer than 2^32 records.
+inline void sort_by_cost(std::span<TrialRecord> records, std::span<TrialRecord> scratch) {
+  using namespace record_sort_detail;
+  assert(scratch.size() >= records.size() && records.size() <= UINT32_MAX);
+  assert(std::all_of(records.begin(), records.end(),
+                     [](const TrialRecord& r) { return r.cost >= 0.0 && !std::signbit(r.cost); }));
+  const std::size_t n = records.size();
+  if (n < kSmallSort) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; });
+    return;
+  }
+  // Every digit's counts in one read; a digit that all keys share needs no pass.
+  std::vector<std::array<std::uint32_t, kBuckets>> counts(kDigits);
+  for (const TrialRecord& record : records) {
+    const std::uint64_t key = key_of(record);
+    for (int d = 0; d < kDigits; ++d) ++counts[d][digit_of(key, d)];
+  }
+  const std::uint64_t first_key = key_of(records.front());
+  TrialRecord* from = records.data();
+  TrialRecord* to = scratch.data();
+  for (int d = 0; d < kDigits; ++d) {
+    std::array<std::uint32_t, kBuckets>& next = counts[d];
+    if (next[digit_of(first_key, d)] == n) continue;
+    std::uint32_t offset = 0;
+    for (std::uint32_t& c : next) {
+      const std::uint32_t count = c;
+      c = offset;
+      offset += count;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[next[digit_of(key_of(from[i]), d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != records.data()) std::copy(from, from + n, records.data());
+}

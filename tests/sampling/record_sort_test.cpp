@@ -1,0 +1,79 @@
+#include "sampling/record_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sampling/batch.h"
+#include "sampling/discrete_samplers.h"
+#include "support/model_for.h"
+
+namespace {
+
+std::vector<TrialRecord> stably_sorted(std::vector<TrialRecord> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; });
+  return records;
+}
+
+void expect_sorts_like_a_stable_sort(std::vector<TrialRecord> records, const char* name) {
+  const std::vector<TrialRecord> expected = stably_sorted(records);
+  std::vector<TrialRecord> scratch(records.size() + 3);
+  sort_by_cost(records, scratch);
+  ASSERT_EQ(records.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // Bits, not values: a record's own cost and destructions must travel with it.
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(records[i].cost),
+              std::bit_cast<std::uint64_t>(expected[i].cost))
+        << name << ", record " << i;
+    ASSERT_EQ(records[i].brk, expected[i].brk) << name << ", record " << i;
+  }
+}
+
+// Records whose destructions number them, so that a tie out of order shows.
+std::vector<TrialRecord> numbered(const std::vector<double>& costs) {
+  std::vector<TrialRecord> records;
+  for (double cost : costs) records.push_back({cost, static_cast<std::int64_t>(records.size())});
+  return records;
+}
+
+TEST(SortByCost, OrdersAsAStableSortDoes) {
+  Rng rng(12);
+  std::vector<double> wide, ties, low_bits, two_digits, spread;
+  for (int i = 0; i < 5000; ++i) {
+    // Anything from zero and the smallest subnormals to the largest finite costs.
+    const double r = uniform_open(rng);
+    wide.push_back(i % 97 == 0 ? 0.0 : std::ldexp(r, static_cast<int>(rng.below(2098)) - 1074));
+    ties.push_back(1000.0 * rng.below(7));
+    // One digit of the key varies (an odd number of passes), or two (even).
+    low_bits.push_back(1.0 + rng.below(2048) * 0x1p-52);
+    two_digits.push_back(1.0 + rng.below(1 << 22) * 0x1p-52);
+    spread.push_back(1e8 * r);
+  }
+  expect_sorts_like_a_stable_sort(numbered(wide), "zero to the largest doubles");
+  expect_sorts_like_a_stable_sort(numbered(ties), "seven costs");
+  expect_sorts_like_a_stable_sort(numbered(low_bits), "only the lowest digit varies");
+  expect_sorts_like_a_stable_sort(numbered(two_digits), "the two lowest digits vary");
+  expect_sorts_like_a_stable_sort(numbered(spread), "uniform costs");
+  expect_sorts_like_a_stable_sort(numbered(std::vector<double>(3000, 5.0)), "all equal");
+  std::vector<double> descending;
+  for (int i = 3000; i > 0; --i) descending.push_back(i);
+  expect_sorts_like_a_stable_sort(numbered(descending), "descending");
+  for (std::size_t n : {0u, 1u, 2u, 511u, 512u, 513u}) {
+    std::vector<double> costs;
+    for (std::size_t i = 0; i < n; ++i) costs.push_back(static_cast<double>(rng.below(50)));
+    expect_sorts_like_a_stable_sort(numbered(costs), "a small batch");
+  }
+}
+
+TEST(SortByCost, SortsARealBatch) {
+  const RunModel model = model_for(150, 0, 12, 17);
+  std::vector<TrialRecord> records(20000);
+  Tally tally;
+  run_batch(model, BatchPlan{3, 2, EngineKind::kDirect}, records, tally);
+  expect_sorts_like_a_stable_sort(records, "12 to 17");
+}
+
+}  // namespace
