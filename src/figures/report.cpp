@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "model/settings.h"
+#include "sampling/record_sort.h"
 
 namespace {
 
@@ -16,7 +18,18 @@ std::size_t position_index(std::size_t n, int pct) {
   return n * static_cast<std::size_t>(pct) / 100;
 }
 
-void sort_costs(std::span<TrialRecord> velt) { std::sort(velt.begin(), velt.end(), cheaper); }
+// The radix sort takes a scratch copy of the records: up to this many it is
+// worth its memory (64 MB at most), past it the sort works in place.
+constexpr std::size_t kRadixSortMaxRecords = std::size_t{1} << 22;
+
+void sort_costs(std::span<TrialRecord> velt) {
+  if (velt.size() <= kRadixSortMaxRecords) {
+    std::vector<TrialRecord> scratch(velt.size());
+    sort_by_cost(velt, scratch);
+    return;
+  }
+  std::sort(velt.begin(), velt.end(), cheaper);
+}
 
 void sort_totals(std::span<TrialRecord> velt, double replacement) {
   std::sort(velt.begin(), velt.end(), [replacement](const TrialRecord& a, const TrialRecord& b) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "text/number_conversion.h"
 
 std::string grouped(double value, int decimals) {
   assert(std::isfinite(value));
@@ -23,12 +24,29 @@ std::string grouped(double value, int decimals) {
 }
 
 std::string shortest_fixed(double value) {
-  assert(std::isfinite(value));
-  char buffer[400];  // as for grouped: at most 309 digits before the point
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  assert(ec == std::errc{});
-  return std::string(buffer, end);
+  assert(std::isfinite(value) && std::fabs(value) < 9007199254740992.0);
+  // The shortest digits that read back as value, as the general form gives
+  // them, with the point moved to where fixed notation puts it. Below 2^53
+  // fixed notation needs no digits beyond those.
+  const std::string text = shortest_text(value);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  const std::size_t sign = text[0] == '-' ? 1 : 0;
+  std::string digits;
+  for (std::size_t k = sign; k < e; ++k) {
+    if (text[k] != '.') digits += text[k];
+  }
+  const int point = 1 + std::stoi(text.substr(e + 1));
+  std::string out = text.substr(0, sign);
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." +
+           digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 std::string percent(double share) {

@@ -29,7 +29,7 @@ std::string grouped(double value, int decimals);
 
 // The shortest text in fixed notation that reads back as the same double,
 // without grouping: an amount as the user typed it ("0.004", "300").
-// Requires a finite value.
+// Requires a finite value below 2^53 in size (every amount is).
 std::string shortest_fixed(double value);
 
 // A share 0..1 as a percentage with two decimals: "62.41%".

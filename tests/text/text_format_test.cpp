@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 TEST(Grouped, PutsACommaBetweenGroupsOfThreeDigits) {
@@ -59,6 +64,37 @@ TEST(EscapedControls, WritesTerminalControlsAsEscapesAndKeepsTheRest) {
       {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},  // U+00A0 is printable
   };
   for (const auto& c : cases) EXPECT_EQ(escaped_controls(c.text), c.shown) << c.shown;
+}
+
+// The same text as the standard library's shortest fixed form, which the
+// page's library lacks; over amounts a user types and fixed-seed random ones.
+TEST(ShortestFixed, MatchesTheStandardFixedForm) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.004,
+                                300.0,
+                                2.5,
+                                1e12,
+                                1e-7,
+                                1.5e-300,
+                                5e-324,
+                                123456.789,
+                                0.1,
+                                1e15,
+                                9007199254740991.0,
+                                -42.125};
+  std::mt19937_64 random(2026);
+  for (int k = 0; k < 20000; ++k) {
+    const double magnitude = std::pow(10.0, static_cast<double>(random() % 40) - 25.0);
+    values.push_back(magnitude * static_cast<double>(random() % 100000000) / 1e4);
+  }
+  for (double value : values) {
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    ASSERT_EQ(ec, std::errc{});
+    EXPECT_EQ(shortest_fixed(value), std::string(buffer, end)) << value;
+  }
 }
 
 }  // namespace
