@@ -82,7 +82,7 @@ class DirectEngine {
 
   Row rows_[kRows];
   double second_price_[kRows] = {};  // by row: the second table's price
-  bool has_second_ = false;
+  [[maybe_unused]] bool has_second_ = false;  // read by asserts only
   std::int8_t star_[kRows];
   std::uint16_t start_;
   // The stars whose attempts can destroy: their restart rows are the ones a

@@ -65,5 +65,5 @@ class PathSampler {
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
   std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
-  bool has_second_ = false;
+  [[maybe_unused]] bool has_second_ = false;  // read by asserts only
 };

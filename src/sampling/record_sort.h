@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -24,8 +24,11 @@ inline constexpr std::size_t kSmallSort = 512;
 
 // A cost is never negative (a sum of prices that are not) and never NaN, so
 // its bits, read as an unsigned integer, order the records as the values do.
+// (memcpy rather than std::bit_cast, which the page's library lacks.)
 inline std::uint64_t key_of(const TrialRecord& record) {
-  return std::bit_cast<std::uint64_t>(record.cost);
+  std::uint64_t key;
+  std::memcpy(&key, &record.cost, sizeof key);
+  return key;
 }
 
 inline std::size_t digit_of(std::uint64_t key, int d) {
