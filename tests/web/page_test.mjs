@@ -207,7 +207,8 @@ async function screens(context) {
     assert.ok(pixelsNear(picture, '#1f5fbf') > 1000, `${name}: no main curve in the screenshot`);
     for (const selector of ['path[stroke="#1f5fbf"]', 'path[stroke="#c0392b"]', 'path[stroke="#1e8449"]',
       'path[stroke="#7d3c98"]', 'line[stroke="#e67e00"]']) {
-      assert.equal(await page.locator(`#chart svg ${selector}`).count(), 1, `${name}: no ${selector} in the chart`);
+      // The asked event has its attempt-cost curve beside its total-cost one.
+      assert.ok(await page.locator(`#chart svg ${selector}`).count() >= 1, `${name}: no ${selector} in the chart`);
     }
     shots.push(file);
     await page.close();
