@@ -67,7 +67,8 @@ TEST(EscapedControls, WritesTerminalControlsAsEscapesAndKeepsTheRest) {
 }
 
 // The same text as the standard library's shortest fixed form, which the
-// page's library lacks; over amounts a user types and fixed-seed random ones.
+// page's library lacks; over amounts a user types and fixed-seed random ones
+// (up to 1e11, inside the 2^53 the function is for).
 TEST(ShortestFixed, MatchesTheStandardFixedForm) {
   std::vector<double> values = {0.0,
                                 -0.0,
@@ -85,7 +86,7 @@ TEST(ShortestFixed, MatchesTheStandardFixedForm) {
                                 -42.125};
   std::mt19937_64 random(2026);
   for (int k = 0; k < 20000; ++k) {
-    const double magnitude = std::pow(10.0, static_cast<double>(random() % 40) - 25.0);
+    const double magnitude = std::pow(10.0, static_cast<double>(random() % 33) - 25.0);
     values.push_back(magnitude * static_cast<double>(random() % 100000000) / 1e4);
   }
   for (double value : values) {
