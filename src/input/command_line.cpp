@@ -22,12 +22,12 @@ namespace {
 // Where an option's help stands; the sections follow one another in this order.
 enum class Section { kValues, kChances, kRun, kDecision, kOutput };
 
-struct OptionSpec;
-using Apply = bool (*)(const OptionSpec& spec, const char* value, CommandLine& options,
+struct OptionEntry;
+using Apply = bool (*)(const OptionEntry& entry, const char* value, CommandLine& options,
                        std::string& error);
-using Help = std::string (*)(const OptionSpec& spec);
+using Help = std::string (*)(const OptionEntry& entry);
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   const char* placeholder;  // the value's name in usage and help; nullptr: a switch
   Section section;
@@ -47,11 +47,11 @@ bool parse_unsigned(std::string_view text, std::uint64_t low, std::uint64_t high
 
 // A whole number in the option's range, stored through store.
 template <class Number>
-bool take_number(const OptionSpec& spec, const char* text, Number& target, std::string& error) {
+bool take_number(const OptionEntry& entry, const char* text, Number& target, std::string& error) {
   std::uint64_t value = 0;
-  if (!parse_unsigned(text, spec.low, spec.high, value)) {
-    error = std::string("--") + spec.name + " 값이 올바르지 않습니다: '" + text + "' (" +
-            std::to_string(spec.low) + "부터 " + std::to_string(spec.high) + "까지의 정수)";
+  if (!parse_unsigned(text, entry.low, entry.high, value)) {
+    error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + text + "' (" +
+            std::to_string(entry.low) + "부터 " + std::to_string(entry.high) + "까지의 정수)";
     return false;
   }
   target = static_cast<Number>(value);
@@ -60,18 +60,18 @@ bool take_number(const OptionSpec& spec, const char* text, Number& target, std::
 
 // The five dialogue values take the dialogue's own checks and messages.
 template <class Value, class Parse>
-bool take_value(const OptionSpec& spec, const char* text, Parse parse, const std::string& rejection,
-                std::optional<Value>& target, std::string& error) {
+bool take_value(const OptionEntry& entry, const char* text, Parse parse,
+                const std::string& rejection, std::optional<Value>& target, std::string& error) {
   if (auto value = parse(text)) {
     target = *value;
     return true;
   }
-  error = std::string("--") + spec.name + " 값이 올바르지 않습니다: '" + text + "'. " + rejection;
+  error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + text + "'. " + rejection;
   return false;
 }
 
-std::string range_text(const OptionSpec& spec) {
-  return std::to_string(spec.low) + "부터 " + std::to_string(spec.high) + "까지";
+std::string range_text(const OptionEntry& entry) {
+  return std::to_string(entry.low) + "부터 " + std::to_string(entry.high) + "까지";
 }
 
 // "1.6GB"
@@ -146,131 +146,131 @@ constexpr std::uint64_t kNoRange = 0;
 
 // Each option once. The order is getopt's, which lists the candidates of an
 // ambiguous abbreviation in it; usage and help go section by section.
-const OptionSpec kOptionTable[] = {
+const OptionEntry kOptionTable[] = {
     {"seed", "N", Section::kRun, 0, UINT64_MAX,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        std::uint64_t seed = 0;
-       if (!take_number(spec, value, seed, error)) return false;
+       if (!take_number(entry, value, seed, error)) return false;
        o.seed = seed;
        return true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "난수 시드. 같은 시드는 같은 결과를 냅니다 (기본: 현재 시각)";
      }},
     {"trials", "N", Section::kRun, 1, kMaxTrials,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_number(spec, value, o.trials, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_number(entry, value, o.trials, error);
      },
-     [](const OptionSpec& spec) {
-       return "시뮬레이션 횟수, " + range_text(spec) + " (기본: " + std::to_string(TRIALS) +
+     [](const OptionEntry& entry) {
+       return "시뮬레이션 횟수, " + range_text(entry) + " (기본: " + std::to_string(TRIALS) +
               ").\n시행 하나에 메모리 " + std::to_string(sizeof(TrialRecord)) +
-              "바이트: " + std::to_string(spec.high) + "회면 약 " +
-              gigabytes(spec.high * sizeof(TrialRecord));
+              "바이트: " + std::to_string(entry.high) + "회면 약 " +
+              gigabytes(entry.high * sizeof(TrialRecord));
      }},
     {"threads", "N", Section::kRun, 1, kMaxThreads,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_number(spec, value, o.threads, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_number(entry, value, o.threads, error);
      },
-     [](const OptionSpec& spec) {
-       return "스레드 수, " + range_text(spec) +
+     [](const OptionEntry& entry) {
+       return "스레드 수, " + range_text(entry) +
               " (기본: 모든 하드웨어 스레드).\n결과는 스레드 수와 상관없이 같습니다";
      }},
     {"level", "L", Section::kValues, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_level, level_rejection(), o.given.level, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_level, level_rejection(), o.given.level, error);
      },
-     [](const OptionSpec&) {
+     [](const OptionEntry&) {
        return "렙제: 장비의 레벨 제한(착용할 수 있는 레벨), 0부터 " + std::to_string(kMaxLevel) +
               "까지.\n강화 한 번의 비용이 이 값으로 정해집니다";
      }},
     {"start", "S", Section::kValues, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_star, start_rejection(), o.given.stari, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_star, start_rejection(), o.given.stari, error);
      },
-     [](const OptionSpec&) { return "시작 별: 강화를 시작하는 별, " + stars_text(); }},
+     [](const OptionEntry&) { return "시작 별: 강화를 시작하는 별, " + stars_text(); }},
     {"target", "T", Section::kValues, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_star, target_rejection(), o.given.starf, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_star, target_rejection(), o.given.starf, error);
      },
-     [](const OptionSpec&) { return "목표 별: 이 별에 이르면 멈춥니다, " + stars_text(); }},
+     [](const OptionEntry&) { return "목표 별: 이 별에 이르면 멈춥니다, " + stars_text(); }},
     {"nojak", "V", Section::kValues, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_nojak, nojak_rejection(), o.given.nojak, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_nojak, nojak_rejection(), o.given.nojak, error);
      },
-     [](const OptionSpec&) {
+     [](const OptionEntry&) {
        return "노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n장비가 파괴될 때마다 "
               "평균값에 더해집니다.\n" +
               amount_range_text();
      }},
     {"event", "E", Section::kValues, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_event, event_rejection(), o.given.event, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_event, event_rejection(), o.given.event, error);
      },
-     [](const OptionSpec&) { return "이벤트:" + event_lines(); }},
+     [](const OptionEntry&) { return "이벤트:" + event_lines(); }},
     {"stc", "N", Section::kChances, 0, kMaxStc,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_number(spec, value, o.stc, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_number(entry, value, o.stc, error);
      },
-     [](const OptionSpec& spec) {
-       return "stc: 모든 강화 시도의 성공 확률에 더하는 %p,\n" + range_text(spec) +
+     [](const OptionEntry& entry) {
+       return "stc: 모든 강화 시도의 성공 확률에 더하는 %p,\n" + range_text(entry) +
               " (기본: " + std::to_string(kDefaultStc) + ")";
      }},
     {"mvp", "N", Section::kChances, 0, kMaxMvp,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_number(spec, value, o.mvp, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_number(entry, value, o.mvp, error);
      },
-     [](const OptionSpec& spec) {
-       return "mvp: " + base_discount_text() + " 강화 비용 할인 %, " + range_text(spec) +
+     [](const OptionEntry& entry) {
+       return "mvp: " + base_discount_text() + " 강화 비용 할인 %, " + range_text(entry) +
               " (기본: " + std::to_string(kDefaultMvp) + ")";
      }},
     {"pcbang", "N", Section::kChances, 0, kMaxPcbang,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_number(spec, value, o.pcbang, error);
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_number(entry, value, o.pcbang, error);
      },
-     [](const OptionSpec& spec) {
-       const std::string top = std::to_string(spec.high);
+     [](const OptionEntry& entry) {
+       const std::string top = std::to_string(entry.high);
        return "pcbang: " + base_discount_text() + " 강화 비용 추가 할인, 5% 단위의 단계 수,\n" +
-              range_text(spec) + ": 1이면 5%, " + top + "이면 " + std::to_string(5 * spec.high) +
+              range_text(entry) + ": 1이면 5%, " + top + "이면 " + std::to_string(5 * entry.high) +
               "% (기본: " + std::to_string(kDefaultPcbang) +
               ").\n할인을 모두 합해 100%를 넘으면 거부합니다";
      }},
     {"budget", "B", Section::kDecision, kNoRange, kNoRange,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
-       return take_value(spec, value, parse_amount_eok, budget_rejection(), o.figures.budget,
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
+       return take_value(entry, value, parse_amount_eok, budget_rejection(), o.figures.budget,
                          error);
      },
-     [](const OptionSpec&) {
+     [](const OptionEntry&) {
        return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
               "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
               amount_range_text();
      }},
     {"spares", "K", Section::kDecision, 0, kMaxSpares,
-     [](const OptionSpec& spec, const char* value, CommandLine& o, std::string& error) {
+     [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        std::int64_t spares = 0;
-       if (!take_number(spec, value, spares, error)) return false;
+       if (!take_number(entry, value, spares, error)) return false;
        o.figures.spares = spares;
        return true;
      },
-     [](const OptionSpec& spec) {
+     [](const OptionEntry& entry) {
        return "교체용 장비가 K개 있을 때 그것으로 충분할 확률: 파괴 K번\n이하로 목표에 도달할 "
               "확률(정확한 값과 모의 값),\n" +
-              range_text(spec) + ". 예: --spares 3";
+              range_text(entry) + ". 예: --spares 3";
      }},
     {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        return o.figures.breakdown = true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n"
               "시도·파괴 횟수(정확한 값과 모의 값)와 그 별이 전체 강화\n"
               "비용에서 차지하는 비중, 파괴 없이 목표에 도달할 확률,\n"
               "그리고 파괴 횟수(0번, 1번, …)별 시행의 비율";
      }},
     {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        return o.figures.compare = true;
      },
-     [](const OptionSpec&) {
+     [](const OptionEntry&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
               "을 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
               "총비용입니다.\n"
@@ -278,16 +278,16 @@ const OptionSpec kOptionTable[] = {
               "것입니다";
      }},
     {"ladder", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        return o.figures.ladder = true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "시작 별 다음 별부터 목표 별까지 별마다, 그 별에 처음\n도달할 때까지의 평균값(정확한 "
               "값과 모의 값), 평균 파괴횟수,\n총비용 중앙값과 하위 10%, 파괴 없이 도달할 확률. "
               "예: --ladder";
      }},
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
-     [](const OptionSpec&, const char* value, CommandLine& o, std::string& error) {
+     [](const OptionEntry&, const char* value, CommandLine& o, std::string& error) {
        if (*value == '\0') {
          error = "--plot 값이 올바르지 않습니다: 그림을 쓸 파일 이름이 비어 있습니다";
          return false;
@@ -304,38 +304,38 @@ const OptionSpec kOptionTable[] = {
        o.plot = value;
        return o.figures.chart = true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "비용의 누적 분포를 SVG 그림 파일로 씁니다(브라우저로 열림).\n일곱 위치와 평균값을 "
               "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다. "
               "노작값이 0이 아니면\n총비용(실선)과 강화 비용(점선) 곡선을 함께 그립니다";
      }},
     {"exact", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        return o.figures.exact = true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차, "
               "일곱 위치의 95% 구간을\n붙입니다. 예: --exact";
      }},
     {"json", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        o.format = OutputFormat::kJson;
        return true;
      },
-     [](const OptionSpec&) -> std::string {
+     [](const OptionEntry&) -> std::string {
        return "결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로)";
      }},
     {"histogram", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) {
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        return o.figures.histogram = true;
      },
-     [](const OptionSpec&) -> std::string { return "결과 뒤에 비용 분포 히스토그램을 붙입니다"; }},
+     [](const OptionEntry&) -> std::string { return "결과 뒤에 비용 분포 히스토그램을 붙입니다"; }},
     {"help", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) { return o.help = true; },
-     [](const OptionSpec&) -> std::string { return "이 도움말을 보여 주고 끝냅니다"; }, 'h'},
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) { return o.help = true; },
+     [](const OptionEntry&) -> std::string { return "이 도움말을 보여 주고 끝냅니다"; }, 'h'},
     {"version", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionSpec&, const char*, CommandLine& o, std::string&) { return o.version = true; },
-     [](const OptionSpec&) -> std::string { return "버전을 보여 주고 끝냅니다"; }},
+     [](const OptionEntry&, const char*, CommandLine& o, std::string&) { return o.version = true; },
+     [](const OptionEntry&) -> std::string { return "버전을 보여 주고 끝냅니다"; }},
 };
 
 constexpr std::size_t kOptionCount = std::size(kOptionTable);
@@ -364,10 +364,10 @@ const std::vector<option>& getopt_options() {
 const std::string& getopt_short_options() {
   static const std::string letters = [] {
     std::string out = "+:";
-    for (const OptionSpec& spec : kOptionTable) {
-      if (spec.short_name) {
-        out += spec.short_name;
-        if (spec.placeholder) out += ':';
+    for (const OptionEntry& entry : kOptionTable) {
+      if (entry.short_name) {
+        out += entry.short_name;
+        if (entry.placeholder) out += ':';
       }
     }
     return out;
@@ -375,9 +375,9 @@ const std::string& getopt_short_options() {
   return letters;
 }
 
-const OptionSpec* spec_for_short(int letter) {
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.short_name != 0 && spec.short_name == letter) return &spec;
+const OptionEntry* entry_for_short(int letter) {
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.short_name != 0 && entry.short_name == letter) return &entry;
   }
   return nullptr;
 }
@@ -395,21 +395,21 @@ std::string bad_option_message(std::string_view arg, int short_option) {
   const std::string_view body = arg.substr(2);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& spec : kOptionTable) {
+  std::vector<const OptionEntry*> matches;
+  for (const OptionEntry& entry : kOptionTable) {
     if (name.empty()) break;
-    const std::string_view candidate = spec.name;
+    const std::string_view candidate = entry.name;
     if (candidate == name) {
-      matches = {&spec};
+      matches = {&entry};
       break;
     }
-    if (candidate.substr(0, name.size()) == name) matches.push_back(&spec);
+    if (candidate.substr(0, name.size()) == name) matches.push_back(&entry);
   }
   if (matches.empty()) return "알 수 없는 옵션입니다: --" + std::string(name);
   if (matches.size() > 1) {
     std::string names;
-    for (const OptionSpec* spec : matches)
-      names += std::string(names.empty() ? "" : ", ") + "--" + spec->name;
+    for (const OptionEntry* entry : matches)
+      names += std::string(names.empty() ? "" : ", ") + "--" + entry->name;
     return "옵션 이름이 모호합니다: --" + std::string(name) + " (" + names +
            " 가운데 어느 것인지 이름을 더 쓰세요)";
   }
@@ -436,30 +436,30 @@ std::string check_discounts_before_dialogue(const CommandLine& options) {
 }
 
 // The table's entries section by section, each section in the table's order.
-std::vector<const OptionSpec*> in_sections() {
-  std::vector<const OptionSpec*> out;
-  for (const OptionSpec& spec : kOptionTable) out.push_back(&spec);
-  std::stable_sort(out.begin(), out.end(), [](const OptionSpec* a, const OptionSpec* b) {
+std::vector<const OptionEntry*> in_sections() {
+  std::vector<const OptionEntry*> out;
+  for (const OptionEntry& entry : kOptionTable) out.push_back(&entry);
+  std::stable_sort(out.begin(), out.end(), [](const OptionEntry* a, const OptionEntry* b) {
     return a->section < b->section;
   });
   return out;
 }
 
 // "--level L", "-h, --help"
-std::string help_name(const OptionSpec& spec) {
+std::string help_name(const OptionEntry& entry) {
   std::string out;
-  if (spec.short_name) out += std::string("-") + spec.short_name + ", ";
-  out += std::string("--") + spec.name;
-  if (spec.placeholder) out += std::string(" ") + spec.placeholder;
+  if (entry.short_name) out += std::string("-") + entry.short_name + ", ";
+  out += std::string("--") + entry.name;
+  if (entry.placeholder) out += std::string(" ") + entry.placeholder;
   return out;
 }
 
 // "[--level L]", "[-h|--help]"
-std::string usage_group(const OptionSpec& spec) {
+std::string usage_group(const OptionEntry& entry) {
   std::string out = "[";
-  if (spec.short_name) out += std::string("-") + spec.short_name + "|";
-  out += std::string("--") + spec.name;
-  if (spec.placeholder) out += std::string(" ") + spec.placeholder;
+  if (entry.short_name) out += std::string("-") + entry.short_name + "|";
+  out += std::string("--") + entry.name;
+  if (entry.placeholder) out += std::string(" ") + entry.placeholder;
   return out + "]";
 }
 
@@ -489,17 +489,17 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
     const int id =
         getopt_long(argc, argv, getopt_short_options().c_str(), getopt_options().data(), nullptr);
     if (id == -1) break;
-    const OptionSpec* spec = nullptr;
+    const OptionEntry* entry = nullptr;
     if (id >= kFirstOptionId && id < kFirstOptionId + static_cast<int>(kOptionCount)) {
-      spec = &kOptionTable[id - kFirstOptionId];
+      entry = &kOptionTable[id - kFirstOptionId];
     } else if (id != '?' && id != ':') {
-      spec = spec_for_short(id);
+      entry = entry_for_short(id);
     }
-    if (!spec) {
+    if (!entry) {
       error = bad_option_message(previous < argc ? argv[previous] : "", optopt);
       return false;
     }
-    if (!spec->apply(*spec, optarg, options, error)) return false;
+    if (!entry->apply(*entry, optarg, options, error)) return false;
   }
   if (optind < argc) {
     error = std::string("알 수 없는 인자입니다: ") + argv[optind] +
@@ -543,8 +543,8 @@ std::string usage_line(int columns) {
   const int indent = display_width(kPrefix) + 1;
   std::string out = kPrefix;
   int used = indent - 1;
-  for (const OptionSpec* spec : in_sections()) {
-    const std::string group = usage_group(*spec);
+  for (const OptionEntry* entry : in_sections()) {
+    const std::string group = usage_group(*entry);
     const int width = display_width(group);
     if (used > indent && used + 1 + width >= columns) {
       out += '\n';
@@ -566,14 +566,14 @@ std::string help_text(int columns) {
       "옵션으로 주면 그 질문은 건너뛰고, 다섯 값을 모두 주면 묻지 않고 바로 실행하며\n"
       "키 입력도 기다리지 않습니다.\n";
   std::optional<Section> section;
-  for (const OptionSpec* spec : in_sections()) {
-    if (spec->section != section) {
-      section = spec->section;
-      help += std::string("\n") + section_heading(spec->section) + "\n";
+  for (const OptionEntry* entry : in_sections()) {
+    if (entry->section != section) {
+      section = entry->section;
+      help += std::string("\n") + section_heading(entry->section) + "\n";
     }
     // The name column, then the help; its later lines under its first.
-    const std::string text = spec->help(*spec);
-    help += "  " + align_left(help_name(*spec), kHelpIndent - 3) + " ";
+    const std::string text = entry->help(*entry);
+    help += "  " + align_left(help_name(*entry), kHelpIndent - 3) + " ";
     for (char c : text) {
       help += c;
       if (c == '\n') help.append(kHelpIndent, ' ');
@@ -588,6 +588,6 @@ std::string help_text(int columns) {
 
 std::vector<std::string> option_names() {
   std::vector<std::string> names;
-  for (const OptionSpec& spec : kOptionTable) names.emplace_back(spec.name);
+  for (const OptionEntry& entry : kOptionTable) names.emplace_back(entry.name);
   return names;
 }
