@@ -51,27 +51,32 @@ std::string percentiles_object(const std::array<double, kReportPercentiles.size(
   return out + "}";
 }
 
-std::string breakdown_array(const Breakdown& breakdown) {
+// A JSON array of one object per row, its fields written by fields(object, row).
+template <class Rows, class Fields>
+std::string object_array(const Rows& rows, Fields fields) {
   std::string out = "[";
-  for (const BreakdownRow& row : breakdown.rows) {
+  for (const auto& row : rows) {
     if (out.size() > 1) out += ',';
-    std::string entry = "{";
+    std::string object = "{";
+    fields(object, row);
+    out += object + "}";
+  }
+  return out + "]";
+}
+
+std::string breakdown_array(const Breakdown& breakdown) {
+  return object_array(breakdown.rows, [](std::string& entry, const BreakdownRow& row) {
     field(entry, "star", std::to_string(row.star));
     field(entry, "attempts", number(row.attempts));
     field(entry, "attempts_exact", number(row.attempts_exact));
     field(entry, "destructions", number(row.destructions));
     field(entry, "destructions_exact", number(row.destructions_exact));
     field(entry, "cost_share", number(row.cost_share));
-    out += entry + "}";
-  }
-  return out + "]";
+  });
 }
 
 std::string compare_array(const std::vector<CompareRow>& rows) {
-  std::string out = "[";
-  for (const CompareRow& row : rows) {
-    if (out.size() > 1) out += ',';
-    std::string entry = "{";
+  return object_array(rows, [](std::string& entry, const CompareRow& row) {
     field(entry, "event", std::to_string(row.event));
     // An event the discounts rule out has no figures.
     field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
@@ -80,23 +85,16 @@ std::string compare_array(const std::vector<CompareRow>& rows) {
     field(entry, "total_percentiles",
           row.available ? percentiles_object(row.total_positions) : "null");
     field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
-    out += entry + "}";
-  }
-  return out + "]";
+  });
 }
 
 std::string histogram_array(const Histogram& histogram) {
-  std::string out = "[";
-  for (const HistogramBin& bin : histogram.bins) {
-    if (out.size() > 1) out += ',';
-    std::string item = "{";
+  return object_array(histogram.bins, [&](std::string& item, const HistogramBin& bin) {
     field(item, "from", amount(bin.low));
     field(item, "to", amount(bin.high));
     field(item, "share",
           number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
-    out += item + "}";
-  }
-  return out + "]";
+  });
 }
 
 }  // namespace
@@ -161,24 +159,17 @@ std::string render_json(const RunResult& run) {
     field(out, "spares", spares + "}");
   }
   if (!run.destruction_counts.empty()) {
-    std::string rows = "[";
-    for (const DestructionCountRow& row : run.destruction_counts) {
-      if (rows.size() > 1) rows += ',';
-      std::string entry = "{";
+    const auto fields = [](std::string& entry, const DestructionCountRow& row) {
       // The last row stands for every count past the ones listed.
       field(entry, "count", row.count ? std::to_string(*row.count) : "null");
       field(entry, "exact", number(row.exact));
       field(entry, "simulated", number(row.simulated));
-      rows += entry + "}";
-    }
-    field(out, "destruction_counts", rows + "]");
+    };
+    field(out, "destruction_counts", object_array(run.destruction_counts, fields));
   }
   if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
   if (!run.ladder.empty()) {
-    std::string rows = "[";
-    for (const LadderRow& row : run.ladder) {
-      if (rows.size() > 1) rows += ',';
-      std::string entry = "{";
+    const auto fields = [](std::string& entry, const LadderRow& row) {
       field(entry, "star", std::to_string(row.star));
       field(entry, "mean", amount(row.mean));
       field(entry, "mean_exact", amount(row.mean_exact));
@@ -186,9 +177,8 @@ std::string render_json(const RunResult& run) {
       field(entry, "median", amount(row.median));
       field(entry, "p90", amount(row.p90));
       field(entry, "no_destruction_exact", number(row.no_destruction_exact));
-      rows += entry + "}";
-    }
-    field(out, "ladder", rows + "]");
+    };
+    field(out, "ladder", object_array(run.ladder, fields));
   }
   return out + "}\n";
 }
