@@ -18,12 +18,10 @@ std::size_t position_index(std::size_t n, int pct) {
   return n * static_cast<std::size_t>(pct) / 100;
 }
 
-// The radix sort takes a scratch copy of the records: up to this many it is
-// worth its memory (64 MB at most), past it the sort works in place.
-constexpr std::size_t kRadixSortMaxRecords = std::size_t{1} << 22;
-
 void sort_costs(std::span<TrialRecord> velt) {
-  if (velt.size() <= kRadixSortMaxRecords) {
+  // The radix sort takes a scratch copy of the records; past that size the
+  // sort works in place.
+  if (velt.size() <= kSecondCopyMaxRecords) {
     std::vector<TrialRecord> scratch(velt.size());
     sort_by_cost(velt, scratch);
     return;
@@ -32,9 +30,15 @@ void sort_costs(std::span<TrialRecord> velt) {
 }
 
 void sort_totals(std::span<TrialRecord> velt, double replacement) {
-  std::sort(velt.begin(), velt.end(), [replacement](const TrialRecord& a, const TrialRecord& b) {
-    return total_cost(a, replacement) < total_cost(b, replacement);
-  });
+  assert(replacement >= 0.0);
+  const auto total = [replacement](const TrialRecord& r) { return total_cost(r, replacement); };
+  if (velt.size() <= kSecondCopyMaxRecords) {
+    std::vector<TrialRecord> scratch(velt.size());
+    sort_by_value(velt, scratch, total);
+    return;
+  }
+  std::sort(velt.begin(), velt.end(),
+            [&](const TrialRecord& a, const TrialRecord& b) { return total(a) < total(b); });
 }
 
 std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/star_rules.h"
@@ -14,6 +15,11 @@ struct TrialRecord {
   std::int64_t brk = 0;
 };
 static_assert(sizeof(TrialRecord) == 16, "the batch holds one record per trial");
+
+// The most records of which a run keeps a second copy (a sort's scratch, a
+// second price table's records): 64 MB. Larger batches do without, so the
+// memory per trial stays the one record the help states.
+inline constexpr std::size_t kSecondCopyMaxRecords = std::size_t{1} << 22;
 
 struct Tally {
   std::array<std::int64_t, STAR_SLOTS> attempts{};      // attempts made at each star

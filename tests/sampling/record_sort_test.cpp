@@ -76,4 +76,28 @@ TEST(SortByCost, SortsARealBatch) {
   expect_sorts_like_a_stable_sort(records, "12 to 17");
 }
 
+// The total cost, replacements included, orders records differently from the
+// cost alone; sorted on its bits, ties keep their order as with the cost.
+TEST(SortByValue, OrdersByTheTotalCostAsAStableSortDoes) {
+  Rng rng(5);
+  std::vector<TrialRecord> records;
+  for (int i = 0; i < 6000; ++i) {
+    // Few destruction counts and round costs, so that totals tie often.
+    records.push_back(
+        {1e7 * static_cast<double>(rng.below(40)), static_cast<std::int64_t>(rng.below(4))});
+  }
+  const auto total = [](const TrialRecord& r) {
+    return r.cost + static_cast<double>(r.brk) * 2.5e7;
+  };
+  std::vector<TrialRecord> expected = records;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](const TrialRecord& a, const TrialRecord& b) { return total(a) < total(b); });
+  std::vector<TrialRecord> scratch(records.size());
+  sort_by_value(records, scratch, total);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(records[i].cost, expected[i].cost) << i;
+    ASSERT_EQ(records[i].brk, expected[i].brk) << i;
+  }
+}
+
 }  // namespace
