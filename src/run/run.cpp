@@ -1,11 +1,13 @@
 #include "run/run.h"
 
+#include <array>
 #include <cassert>
 #include <new>
 #include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "model/events.h"
 #include "model/run_model.h"
@@ -27,13 +29,34 @@ void sort_batch(std::span<TrialRecord> velt, RunObserver* observer) {
   sort_costs(velt);
 }
 
-// Runs one batch, telling the observer while it goes.
+// The records of a second event whose trials a batch priced along with its
+// own: the same paths under the second event's prices.
+struct PricedAlong {
+  int event = -1;  // -1: none
+  std::vector<TrialRecord> velt;
+  Tally tally;
+};
+
+// Runs one batch, telling the observer while it goes. With along, the batch
+// also prices its trials for along's model into priced, which must name that
+// model's event.
 void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt, Tally& tally,
-                RunObserver* observer) {
+                RunObserver* observer, const RunModel* along = nullptr,
+                PricedAlong* priced = nullptr) {
+  assert(!along || (priced && priced->event == along->settings.event));
   std::atomic<std::size_t> trials_done{0};
   plan.trials_done = &trials_done;
+  const auto run = [&] {
+    if (!along) {
+      run_batch(model, plan, velt, tally);
+      return;
+    }
+    priced->velt.assign(velt.size(), TrialRecord{});
+    run_batch(model, *along, plan, velt, priced->velt, tally);
+    priced->tally = tally;
+  };
   if (!observer) {
-    run_batch(model, plan, velt, tally);
+    run();
     return;
   }
   observer->batch_started(trials_done, velt.size(),
@@ -42,7 +65,51 @@ void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>&
     RunObserver* observer;
     ~EndOfBatch() { observer->batch_ended(); }
   } end{observer};
-  run_batch(model, plan, velt, tally);
+  run();
+}
+
+// For each event of a comparison, the event whose batch also prices its
+// trials, or -1 for a batch of its own. Events whose trials are the same
+// (events 0 and 1 differ only in their prices) share one batch, the asked
+// event's first; only while a second copy of the records is affordable.
+std::array<int, kEventCount> shared_batches(const RunModel& model,
+                                            const std::vector<std::optional<RunModel>>& others,
+                                            std::size_t trials) {
+  std::array<int, kEventCount> priced_with;
+  priced_with.fill(-1);
+  if (trials > kSecondCopyMaxRecords) return priced_with;
+  const int asked = model.settings.event;
+  const auto model_of = [&](int event) -> const RunModel* {
+    if (event == asked) return &model;
+    return others[event] ? &*others[event] : nullptr;
+  };
+  std::vector<int> order{asked};
+  for (int event = 0; event <= kMaxEvent; ++event) {
+    if (event != asked) order.push_back(event);
+  }
+  std::array<bool, kEventCount> taken{};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int event = order[i];
+    if (taken[event] || !model_of(event)) continue;
+    taken[event] = true;
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const int partner = order[j];
+      if (taken[partner] || !model_of(partner)) continue;
+      if (!same_trials(*model_of(event), *model_of(partner))) continue;
+      priced_with[partner] = event;
+      taken[partner] = true;
+      break;
+    }
+  }
+  return priced_with;
+}
+
+// The event that event's batch prices along, -1 for none.
+int partner_of(int event, const std::array<int, kEventCount>& priced_with) {
+  for (int other = 0; other <= kMaxEvent; ++other) {
+    if (priced_with[other] == event) return other;
+  }
+  return -1;
 }
 
 // The figures of the asked event, from its sorted batch, before velt is
@@ -83,15 +150,33 @@ TotalFigures describe_totals(int event, std::span<TrialRecord> velt, double repl
 
 double replacement_value(const RunSettings& settings) { return settings.nojak * kEok; }
 
+// The row of an event other than the asked one, from its batch; velt ends
+// sorted by total cost.
+CompareRow describe_other(const RunModel& other, std::span<TrialRecord> velt, const Tally& tally,
+                          RunResult& result, RunObserver* observer) {
+  const int event = other.settings.event;
+  const double replacement = replacement_value(other.settings);
+  sort_batch(velt, observer);
+  const ReportFigures figures = compute_report(velt, tally, other.settings.nojak);
+  // The chart compares like with like: each event's total cost when
+  // replacements count, as the asked event's second curve is.
+  if (result.chart && replacement == 0.0) result.chart->others.push_back(cost_curve(event, velt));
+  TotalFigures totals = describe_totals(event, velt, replacement, result.chart.has_value());
+  if (totals.curve) result.chart->others.push_back(std::move(*totals.curve));
+  return compare_row(event, figures, velt, totals.positions, exact_total(other).mean);
+}
+
 // Every event with the same seed, trial count and threads, each choosing its
 // engine as a run of that event alone would; the asked event's row is the
-// main run's, taken from velt before velt is reused for the others.
+// main run's, taken from velt before velt is reused for the others. Events
+// that share a batch (priced_with) get the records a batch of their own
+// would give, byte for byte; priced holds those of the asked event's partner.
 void compare_events(const RunModel& model, const std::vector<std::optional<RunModel>>& others,
-                    const BatchPlan& plan, std::vector<TrialRecord>& velt,
-                    const TotalFigures& asked_totals, RunResult& result, RunObserver* observer) {
+                    const std::array<int, kEventCount>& priced_with, const BatchPlan& plan,
+                    std::vector<TrialRecord>& velt, const TotalFigures& asked_totals,
+                    PricedAlong& priced, RunResult& result, RunObserver* observer) {
   const CompareRow asked = compare_row(model.settings.event, result.report, velt,
                                        asked_totals.positions, exact_total(model).mean);
-  const double replacement = replacement_value(model.settings);
   for (int event = 0; event <= kMaxEvent; ++event) {
     if (event == model.settings.event) {
       result.compare.push_back(asked);
@@ -102,20 +187,23 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
       continue;
     }
     const RunModel& other = *others[event];
-    const RunSettings& settings = other.settings;
+    if (priced_with[event] >= 0) {
+      assert(priced.event == event);
+      result.compare.push_back(describe_other(other, priced.velt, priced.tally, result, observer));
+      priced = PricedAlong{};  // its memory back before the next batch
+      continue;
+    }
     BatchPlan other_plan = plan;
     other_plan.engine = choose_engine(other);
     Tally tally;
-    run_trials(other, other_plan, velt, tally, observer);
-    sort_batch(velt, observer);
-    const ReportFigures figures = compute_report(velt, tally, settings.nojak);
-    // The chart compares like with like: each event's total cost when
-    // replacements count, as the asked event's second curve is.
-    if (result.chart && replacement == 0.0) result.chart->others.push_back(cost_curve(event, velt));
-    TotalFigures totals = describe_totals(event, velt, replacement, result.chart.has_value());
-    if (totals.curve) result.chart->others.push_back(std::move(*totals.curve));
-    result.compare.push_back(
-        compare_row(event, figures, velt, totals.positions, exact_total(other).mean));
+    const int partner = partner_of(event, priced_with);
+    if (partner >= 0) {
+      priced.event = partner;
+      run_trials(other, other_plan, velt, tally, observer, &*others[partner], &priced);
+    } else {
+      run_trials(other, other_plan, velt, tally, observer);
+    }
+    result.compare.push_back(describe_other(other, velt, tally, result, observer));
   }
 }
 
@@ -160,6 +248,8 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
   // run's time is known before its first batch; none where the discounts
   // are more than the event can take.
   std::vector<std::optional<RunModel>> others(kEventCount);
+  std::array<int, kEventCount> priced_with;
+  priced_with.fill(-1);
   double seconds = expected_seconds(model, plan.engine, request.trials, plan.threads);
   if (request.figures.compare) {
     for (int event = 0; event <= kMaxEvent; ++event) {
@@ -168,6 +258,10 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
       if (event == request.settings.event) continue;
       if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) continue;
       others[event] = build_run_model(settings);
+    }
+    priced_with = shared_batches(model, others, request.trials);
+    for (int event = 0; event <= kMaxEvent; ++event) {
+      if (!others[event] || priced_with[event] >= 0) continue;
       seconds += expected_seconds(*others[event], choose_engine(*others[event]), request.trials,
                                   plan.threads);
     }
@@ -193,7 +287,14 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
   try {
     std::vector<TrialRecord> velt(request.trials);
     Tally tally;
-    run_trials(model, plan, velt, tally, observer);
+    PricedAlong priced;
+    const int partner = partner_of(request.settings.event, priced_with);
+    if (partner >= 0) {
+      priced.event = partner;
+      run_trials(model, plan, velt, tally, observer, &*others[partner], &priced);
+    } else {
+      run_trials(model, plan, velt, tally, observer);
+    }
     sort_batch(velt, observer);
     describe_batch(request.figures, model, velt, tally, result);
     if (request.figures.compare || request.figures.chart) {
@@ -201,7 +302,7 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
           model.settings.event, velt, replacement_value(model.settings), result.chart.has_value());
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
       if (request.figures.compare) {
-        compare_events(model, others, plan, velt, totals, result, observer);
+        compare_events(model, others, priced_with, plan, velt, totals, priced, result, observer);
       }
     }
     if (request.figures.ladder) climb_ladder(rungs, plan, velt, result, observer);

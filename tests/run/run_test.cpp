@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "model/events.h"
 #include "model/run_model.h"
@@ -61,21 +63,43 @@ TEST(RunSimulation, GivesExactlyTheFiguresAsked) {
 }
 
 // Each row of a comparison is the run of that event alone, with the same
-// seed: the asked event's from the main batch, the others from their own.
+// seed: the asked event's from the main batch, the others from their own or
+// from a batch shared with an event whose trials are the same (events 0 and
+// 1, priced twice), with either engine.
 TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
-  for (int asked = 0; asked <= kMaxEvent; ++asked) {
-    RunRequest request = request_for(10, 16, asked);
-    request.figures.compare = true;
-    const RunOutcome compared = run_simulation(request);
-    ASSERT_EQ(compared.failure, RunFailure::kNone);
-    ASSERT_EQ(compared.result.compare.size(), static_cast<std::size_t>(kEventCount));
+  struct Case {
+    int stari, starf;
+  };
+  for (const Case c : {Case{10, 16}, Case{22, 23}}) {
+    std::vector<CompareRow> alone;
     for (int event = 0; event <= kMaxEvent; ++event) {
-      const CompareRow& row = compared.result.compare[event];
-      EXPECT_EQ(row.event, event);
-      ASSERT_TRUE(row.available);
-      const RunOutcome alone = run_simulation(request_for(10, 16, event));
-      expect_same_report(row.figures, alone.result.report,
-                         "asked " + std::to_string(asked) + ", row " + std::to_string(event));
+      RunRequest request = request_for(c.stari, c.starf, event);
+      request.figures.compare = true;
+      alone.push_back(run_simulation(request).result.compare.at(event));
+    }
+    for (int asked = 0; asked <= kMaxEvent; ++asked) {
+      RunRequest request = request_for(c.stari, c.starf, asked);
+      request.figures.compare = true;
+      const RunOutcome compared = run_simulation(request);
+      ASSERT_EQ(compared.failure, RunFailure::kNone);
+      ASSERT_EQ(compared.result.compare.size(), static_cast<std::size_t>(kEventCount));
+      for (int event = 0; event <= kMaxEvent; ++event) {
+        const CompareRow& row = compared.result.compare[event];
+        const std::string name = std::to_string(c.stari) + "->" + std::to_string(c.starf) +
+                                 " asked " + std::to_string(asked) + ", row " +
+                                 std::to_string(event);
+        EXPECT_EQ(row.event, event);
+        ASSERT_TRUE(row.available);
+        expect_same_report(row.figures, alone[event].figures, name);
+        EXPECT_EQ(row.total_positions, alone[event].total_positions) << name;
+        EXPECT_EQ(row.no_destruction, alone[event].no_destruction) << name;
+        EXPECT_EQ(row.exact_mean, alone[event].exact_mean) << name;
+      }
+      if (asked == 0) {
+        const RunOutcome single = run_simulation(request_for(c.stari, c.starf, asked));
+        expect_same_report(compared.result.report, single.result.report,
+                           "the asked event's report");
+      }
     }
   }
 }
@@ -181,21 +205,31 @@ class CountingObserver : public RunObserver {
 };
 
 TEST(RunSimulation, TellsTheObserverOfEveryBatch) {
-  RunRequest request = request_for(12, 17);
-  request.settings.mvp = 80;  // event 1 cannot take it: no batch for it
-  request.figures.compare = true;
-  CountingObserver observer;
-  const RunOutcome outcome = run_simulation(request, &observer);
-  ASSERT_EQ(outcome.failure, RunFailure::kNone);
-  EXPECT_FALSE(outcome.result.compare[1].available);
-  EXPECT_EQ(observer.started, kEventCount - 1);
-  EXPECT_EQ(observer.ended, kEventCount - 1);
-  // One progress line for the whole comparison needs the time of all of it
-  // up front.
-  EXPECT_EQ(observer.runs_started, 1);
-  EXPECT_EQ(observer.runs_ended, 1);
-  EXPECT_GT(observer.run_seconds, 0.0);
-  EXPECT_DOUBLE_EQ(observer.run_seconds, observer.batch_seconds);
+  // Events 0 and 1 run the same trials and share a batch, unless event 1
+  // cannot take the discounts and has none; one progress line for the whole
+  // comparison needs the time of all its batches up front.
+  struct Case {
+    int asked;
+    int mvp;
+    bool event_1_available;
+    int batches;
+  };
+  for (const Case c : {Case{0, 80, false, kEventCount - 1}, Case{0, 0, true, kEventCount - 1},
+                       Case{2, 0, true, kEventCount - 1}, Case{1, 30, true, kEventCount - 1}}) {
+    RunRequest request = request_for(12, 17, c.asked);
+    request.settings.mvp = c.mvp;
+    request.figures.compare = true;
+    CountingObserver observer;
+    const RunOutcome outcome = run_simulation(request, &observer);
+    ASSERT_EQ(outcome.failure, RunFailure::kNone);
+    EXPECT_EQ(outcome.result.compare[1].available, c.event_1_available);
+    EXPECT_EQ(observer.started, c.batches) << c.asked << " " << c.mvp;
+    EXPECT_EQ(observer.ended, c.batches);
+    EXPECT_EQ(observer.runs_started, 1);
+    EXPECT_EQ(observer.runs_ended, 1);
+    EXPECT_GT(observer.run_seconds, 0.0);
+    EXPECT_DOUBLE_EQ(observer.run_seconds, observer.batch_seconds);
+  }
 }
 
 TEST(RunSimulation, ABatchTooLargeToCountFailsBeforeItStarts) {
