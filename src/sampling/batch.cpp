@@ -19,12 +19,12 @@ constexpr double kDirectSecondsPerAttempt = 1.8e-9;
 constexpr double kSamplerSecondsPerTrial = 5e-6;
 
 // Hands out blocks to threads; each engine copy runs its blocks on their own
-// generators, so which thread ran a block does not matter.
-// With second not empty, the engine prices each block's trials twice.
-template <class Engine>
-void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialRecord> velt,
-                std::span<TrialRecord> second, Tally& tally) {
-  const std::size_t blocks = (velt.size() + kBlockTrials - 1) / kBlockTrials;
+// generators, so which thread ran a block does not matter. run_block(engine,
+// rng, begin, count, tally) runs the trials begin..begin + count.
+template <class Engine, class RunBlock>
+void run_blocks(const Engine& prototype, const BatchPlan& plan, std::size_t trials, Tally& tally,
+                RunBlock run_block) {
+  const std::size_t blocks = (trials + kBlockTrials - 1) / kBlockTrials;
   const unsigned threads = static_cast<unsigned>(
       std::clamp<std::size_t>(plan.threads, 1, std::max<std::size_t>(blocks, 1)));
   std::atomic<std::size_t> next_block{0};
@@ -33,10 +33,9 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialR
     Engine engine = prototype;
     for (std::size_t b = next_block++; b < blocks; b = next_block++) {
       const std::size_t begin = b * kBlockTrials;
-      const std::size_t count = std::min(kBlockTrials, velt.size() - begin);
+      const std::size_t count = std::min(kBlockTrials, trials - begin);
       Rng rng = block_rng(plan.seed, b);
-      engine.run(rng, velt.subspan(begin, count), partial[t],
-                 second.empty() ? second : second.subspan(begin, count));
+      run_block(engine, rng, begin, count, partial[t]);
       if (plan.trials_done) *plan.trials_done += count;
     }
   };
@@ -54,6 +53,17 @@ void run_blocks(const Engine& prototype, const BatchPlan& plan, std::span<TrialR
   work(0);
   for (auto& thread : pool) thread.join();
   for (const Tally& t : partial) tally += t;
+}
+
+// Runs the batch's trials, with the second records when second is not empty.
+template <class Engine>
+void run_records(const Engine& prototype, const BatchPlan& plan, std::span<TrialRecord> velt,
+                 std::span<TrialRecord> second, Tally& tally) {
+  run_blocks(prototype, plan, velt.size(), tally,
+             [&](Engine& engine, Rng& rng, std::size_t begin, std::size_t count, Tally& t) {
+               engine.run(rng, velt.subspan(begin, count), t,
+                          second.empty() ? second : second.subspan(begin, count));
+             });
 }
 
 }  // namespace
@@ -97,10 +107,10 @@ void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialReco
   assert(batch_fits(model, velt.size()));
   const RunSettings& s = model.settings;
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
-    run_blocks(PathSampler(*model.chain, model.tables), plan, velt, {}, tally);
+    run_records(PathSampler(*model.chain, model.tables), plan, velt, {}, tally);
   } else {
-    run_blocks(DirectEngine(model.transitions, model.tables, s.stari, s.starf), plan, velt, {},
-               tally);
+    run_records(DirectEngine(model.transitions, model.tables, s.stari, s.starf), plan, velt, {},
+                tally);
   }
 }
 
@@ -128,10 +138,27 @@ void run_batch(const RunModel& model, const RunModel& other, const BatchPlan& pl
   assert(other_velt.size() == velt.size());
   const RunSettings& s = model.settings;
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
-    run_blocks(PathSampler(*model.chain, model.tables, &other.tables), plan, velt, other_velt,
-               tally);
+    run_records(PathSampler(*model.chain, model.tables, &other.tables), plan, velt, other_velt,
+                tally);
   } else {
-    run_blocks(DirectEngine(model.transitions, model.tables, other.tables, s.stari, s.starf), plan,
-               velt, other_velt, tally);
+    run_records(DirectEngine(model.transitions, model.tables, other.tables, s.stari, s.starf), plan,
+                velt, other_velt, tally);
   }
+}
+
+void run_batch_with_passages(const RunModel& model, const BatchPlan& plan,
+                             std::span<TrialRecord> velt,
+                             std::span<const std::span<TrialRecord>> passages, Tally& tally) {
+  assert(batch_fits(model, velt.size()) && plan.engine == EngineKind::kDirect);
+  const RunSettings& s = model.settings;
+  assert(passages.size() == static_cast<std::size_t>(std::max(s.starf - s.stari - 1, 0)));
+  run_blocks(
+      DirectEngine(model.transitions, model.tables, s.stari, s.starf), plan, velt.size(), tally,
+      [&](const DirectEngine& engine, Rng& rng, std::size_t begin, std::size_t count, Tally& t) {
+        std::vector<std::span<TrialRecord>> spans(passages.size());
+        for (std::size_t k = 0; k < passages.size(); ++k) {
+          spans[k] = passages[k].subspan(begin, count);
+        }
+        engine.run_with_passages(rng, velt.subspan(begin, count), spans, t);
+      });
 }

@@ -50,6 +50,16 @@ bool batch_fits(const RunModel& model, std::size_t trials);
 void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                Tally& tally);
 
+// Runs velt.size() trials of the model with the direct engine, velt getting
+// what run_batch writes, and records the way there: passages[k][i] is what
+// trial i had paid on first standing at star stari + 1 + k or above, each
+// passages[k] distributed as the records of a run with that star as its
+// target. Requires the plan's engine direct, passages.size() == starf -
+// stari - 1 (the target's passage is velt) and each of velt's size.
+void run_batch_with_passages(const RunModel& model, const BatchPlan& plan,
+                             std::span<TrialRecord> velt,
+                             std::span<const std::span<TrialRecord>> passages, Tally& tally);
+
 // Whether two models run the same trials and differ at most in their prices
 // (events 0 and 1 do, at any discounts): the same start, target and
 // transitions, so that the same seed gives the same paths.

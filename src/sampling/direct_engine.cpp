@@ -57,6 +57,8 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
     star_[restart_row(star)] = kRestartStar;
   }
   start_ = stari >= starf ? kDone : offset_of(state_index(stari, 0));
+  stari_ = stari;
+  starf_ = starf;
 }
 
 DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tables,

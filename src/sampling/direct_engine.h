@@ -2,6 +2,7 @@
 // draw per attempt, several trials interleaved.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,26 @@ class DirectEngine {
            std::span<TrialRecord> second = {}) const {
     assert(second.empty() || (second.size() == velt.size() && has_second_));
     if (second.empty()) {
-      run_lanes<false>(bits, velt, second, tally);
+      run_lanes<false, false>(bits, velt, second, {}, tally);
     } else {
-      run_lanes<true>(bits, velt, second, tally);
+      run_lanes<true, false>(bits, velt, second, {}, tally);
     }
+  }
+
+  // Runs velt.size() trials as run does, the same draws giving the same
+  // records, and also records the way there: passages[k][i] is what trial i
+  // of velt had paid, in cost and destructions, when it first stood at star
+  // stari + 1 + k or above. A trial pays up to then what a trial with that
+  // star as its target pays, so each passages[k] is distributed as the
+  // records of such a run. Requires passages.size() == starf - stari - 1
+  // (the target's own passage is velt) and each of velt's size.
+  template <class Bits>
+  void run_with_passages(Bits& bits, std::span<TrialRecord> velt,
+                         std::span<const std::span<TrialRecord>> passages, Tally& tally) const {
+    assert(passages.size() == static_cast<std::size_t>(std::max(starf_ - stari_ - 1, 0)));
+    assert(std::all_of(passages.begin(), passages.end(),
+                       [&](std::span<TrialRecord> p) { return p.size() == velt.size(); }));
+    run_lanes<false, true>(bits, velt, {}, passages, tally);
   }
 
   // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
@@ -76,29 +93,37 @@ class DirectEngine {
     return row.next[std::size_t{x > row.last_success} + std::size_t{x > row.last_destroyed}];
   }
 
-  template <bool kSecond, class Bits>
+  template <bool kSecond, bool kPassages, class Bits>
   void run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
-                 Tally& tally) const;
+                 std::span<const std::span<TrialRecord>> passages, Tally& tally) const;
+
+  // The most passages a trial records: one per star below the target.
+  static constexpr int kMaxPassages = STAR_SLOTS;
 
   Row rows_[kRows];
-  double second_price_[kRows] = {};  // by row: the second table's price
+  double second_price_[kRows] = {};           // by row: the second table's price
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only
   std::int8_t star_[kRows];
   std::uint16_t start_;
+  int stari_ = 0;
+  int starf_ = 0;
   // The stars whose attempts can destroy: their restart rows are the ones a
   // trial's destructions are counted from.
   int first_destroying_ = 0;
   int end_destroying_ = 0;
 };
 
-template <bool kSecond, class Bits>
+template <bool kSecond, bool kPassages, class Bits>
 void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
-                             Tally& tally) const {
+                             std::span<const std::span<TrialRecord>> passages, Tally& tally) const {
   constexpr int kLanes = 8;  // independent trials in flight, to overlap their load chains
   const std::size_t n = velt.size();
   if (start_ == kDone) {
     for (TrialRecord& record : velt) record = TrialRecord{};
     for (TrialRecord& record : second) record = TrialRecord{};
+    for (std::span<TrialRecord> passage : passages) {
+      for (TrialRecord& record : passage) record = TrialRecord{};
+    }
     return;
   }
 
@@ -115,6 +140,11 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
   // its end against the lane's total when it started, they cost the hot
   // loop nothing.
   std::int64_t restarts_before[kLanes] = {};
+  // With passages: the highest star the lane's trial has stood at, and what
+  // it had paid on first standing at each star above its start.
+  int highest[kLanes];
+  TrialRecord paid[kPassages ? kLanes : 1][kPassages ? kMaxPassages : 1];
+  for (int& h : highest) h = stari_;
   std::size_t started = 0;
   std::size_t written = 0;
   int lanes = 0;
@@ -124,6 +154,23 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
   // it is rare (about 2 in a million).
   constexpr std::uint32_t kBound = kWeightTotal;
   constexpr std::uint32_t kReject = (0u - kBound) % kBound;
+  const int first_restart = restart_row(first_destroying_);
+  const int end_restart = first_restart + (end_destroying_ - first_destroying_);
+  const auto restarts_of = [&](int l) {
+    std::int64_t restarts = 0;
+    const Row* rows = lane_rows[l];
+    for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
+    return restarts;
+  };
+  // Every star from the highest before up to star, short of the target
+  // (whose passage is the trial's own record), now first reached.
+  const auto record_passages = [&](int l, int star) {
+    const std::int64_t brk = restarts_of(l) - restarts_before[l];
+    for (int t = highest[l] + 1; t <= star && t < starf_; ++t) {
+      paid[l][t - stari_ - 1] = {cost[l], brk};
+    }
+    highest[l] = star;
+  };
   const auto step = [&](int l, std::uint32_t x) {
     // The low half of x * 10^4, in 32-bit arithmetic.
     while (x * kBound < kReject) x = bits.next32();
@@ -132,13 +179,19 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
     if constexpr (kSecond) second_cost[l] += second_price_[at[l] / sizeof(Row)];
     ++row.visits;
     at[l] = next_of(row, x);
+    if constexpr (kPassages) {
+      // A trial first stands higher only a few times, so the destructions
+      // so far are summed only then. A done trial stands at the target.
+      const int star = at[l] == kDone ? starf_ : star_[at[l] / sizeof(Row)];
+      if (star > highest[l]) record_passages(l, star);
+    }
   };
-  const int first_restart = restart_row(first_destroying_);
-  const int end_restart = first_restart + (end_destroying_ - first_destroying_);
   const auto finish = [&](int l) {
-    std::int64_t restarts = 0;
-    const Row* rows = lane_rows[l];
-    for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
+    const std::int64_t restarts = restarts_of(l);
+    if constexpr (kPassages) {
+      for (std::size_t k = 0; k < passages.size(); ++k) passages[k][written] = paid[l][k];
+      highest[l] = stari_;
+    }
     if constexpr (kSecond) {
       second[written] = {second_cost[l], restarts - restarts_before[l]};
       second_cost[l] = 0.0;

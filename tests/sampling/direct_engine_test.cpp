@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <deque>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "sampling/random.h"
@@ -98,6 +100,64 @@ TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
            }).cost;
   }
   EXPECT_LT(ks_statistic(direct, literal), ks_critical(0.001, kTrials, kTrials));
+}
+
+// What a trial had paid on first standing at each star on the way is a run
+// with that star as its target: the passages follow the distribution of such
+// runs (with other draws), never exceed what the trial pays later, and leave
+// the trial's own records as run gives them. Event 3 climbs two stars at
+// once up to star 10, so some stars are passed over, not stood at; event 2
+// makes stars 5, 10 and 15 certain.
+TEST(DirectEngine, PassagesAreRunsToEachStarOnTheWay) {
+  struct Case {
+    int stari, starf, event;
+  };
+  constexpr std::size_t kTrials = 20000;
+  for (const Case c : {Case{12, 17, 0}, Case{6, 13, 3}, Case{3, 16, 2}}) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const std::size_t rungs = static_cast<std::size_t>(c.starf - c.stari - 1);
+    std::vector<std::vector<TrialRecord>> passages(rungs, std::vector<TrialRecord>(kTrials));
+    std::vector<std::span<TrialRecord>> spans(passages.begin(), passages.end());
+    std::vector<TrialRecord> velt(kTrials);
+    Rng rng(21);
+    Tally tally;
+    engine_for(model).run_with_passages(rng, velt, spans, tally);
+
+    std::vector<TrialRecord> plain(kTrials);
+    Rng same(21);
+    Tally plain_tally;
+    engine_for(model).run(same, plain, plain_tally);
+    for (std::size_t i = 0; i < kTrials; ++i) {
+      ASSERT_EQ(velt[i].cost, plain[i].cost) << i;
+      ASSERT_EQ(velt[i].brk, plain[i].brk) << i;
+    }
+    EXPECT_EQ(tally.attempts, plain_tally.attempts);
+
+    for (std::size_t k = 0; k < rungs; ++k) {
+      const int star = c.stari + 1 + static_cast<int>(k);
+      const std::string name = std::to_string(c.stari) + " -> " + std::to_string(star) +
+                               ", event " + std::to_string(c.event);
+      for (std::size_t i = 0; i < kTrials; ++i) {
+        const TrialRecord& later = k + 1 < rungs ? passages[k + 1][i] : velt[i];
+        ASSERT_LE(passages[k][i].cost, later.cost) << name << ", trial " << i;
+        ASSERT_LE(passages[k][i].brk, later.brk) << name << ", trial " << i;
+      }
+      const RunModel to_star = model_for(150, c.event, c.stari, star);
+      std::vector<TrialRecord> alone(kTrials);
+      Rng other(22 + k);
+      Tally alone_tally;
+      engine_for(to_star).run(other, alone, alone_tally);
+      std::vector<double> a, b, brk_a, brk_b;
+      for (std::size_t i = 0; i < kTrials; ++i) {
+        a.push_back(passages[k][i].cost);
+        b.push_back(alone[i].cost);
+        brk_a.push_back(static_cast<double>(passages[k][i].brk));
+        brk_b.push_back(static_cast<double>(alone[i].brk));
+      }
+      EXPECT_LT(ks_statistic(a, b), ks_critical(0.001, kTrials, kTrials)) << name;
+      EXPECT_LT(ks_statistic(brk_a, brk_b), ks_critical(0.001, kTrials, kTrials)) << name;
+    }
+  }
 }
 
 TEST(DirectEngine, EdgeCasesOfTheBatchSize) {
