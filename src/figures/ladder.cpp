@@ -1,11 +1,12 @@
 #include "figures/ladder.h"
 
 #include <cassert>
+#include <cstdint>
 
 #include "figures/report.h"
 #include "model/settings.h"
 
-LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt, const Tally& tally) {
+LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt) {
   assert(!velt.empty());
   const double replacement = model.settings.nojak * kEok;
   const auto n = static_cast<double>(velt.size());
@@ -14,8 +15,12 @@ LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt, c
   // The mean as the report takes it: attempt costs summed in cost order
   // would need another sort, and the replacement value is added once.
   double spent = 0.0;
-  for (const TrialRecord& record : velt) spent += record.cost;
-  const auto brk = static_cast<double>(tally.brk());
+  std::int64_t destructions = 0;
+  for (const TrialRecord& record : velt) {
+    spent += record.cost;
+    destructions += record.brk;
+  }
+  const auto brk = static_cast<double>(destructions);
   row.mean = brk * (kEok / n) * model.settings.nojak + spent / n;
   row.mean_exact = exact_total(model).mean;
   row.destructions = brk / n;

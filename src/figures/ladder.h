@@ -18,7 +18,8 @@ struct LadderRow {
   double no_destruction_exact = 0.0;  // the chance of reaching t without a destruction
 };
 
-// The row of a run whose target is the star (model.settings.starf), from its
-// batch sorted by total cost (sort_totals) and its tally. Requires velt
-// non-empty.
-LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt, const Tally& tally);
+// The row of a run whose target is the star (model.settings.starf), from the
+// records of its trials sorted by total cost (sort_totals): a batch of its
+// own, or what the trials of a run further had paid on first reaching the
+// star. Requires velt non-empty.
+LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt);

@@ -37,44 +37,77 @@ struct PricedAlong {
   Tally tally;
 };
 
-// Runs one batch, telling the observer while it goes. With along, the batch
-// also prices its trials for along's model into priced, which must name that
-// model's event.
-void run_trials(const RunModel& model, BatchPlan plan, std::vector<TrialRecord>& velt, Tally& tally,
-                RunObserver* observer, const RunModel* along = nullptr,
-                PricedAlong* priced = nullptr) {
-  assert(!along || (priced && priced->event == along->settings.event));
+// Runs batch(plan), one batch of model's trials, telling the observer while
+// it goes.
+template <class Batch>
+void observe_batch(const RunModel& model, BatchPlan plan, std::size_t trials, RunObserver* observer,
+                   Batch batch) {
   std::atomic<std::size_t> trials_done{0};
   plan.trials_done = &trials_done;
-  const auto run = [&] {
-    if (!along) {
-      run_batch(model, plan, velt, tally);
-      return;
-    }
-    priced->velt.assign(velt.size(), TrialRecord{});
-    run_batch(model, *along, plan, velt, priced->velt, tally);
-    priced->tally = tally;
-  };
   if (!observer) {
-    run();
+    batch(plan);
     return;
   }
-  observer->batch_started(trials_done, velt.size(),
-                          expected_seconds(model, plan.engine, velt.size(), plan.threads));
+  observer->batch_started(trials_done, trials,
+                          expected_seconds(model, plan.engine, trials, plan.threads));
   struct EndOfBatch {
     RunObserver* observer;
     ~EndOfBatch() { observer->batch_ended(); }
   } end{observer};
-  run();
+  batch(plan);
+}
+
+// Runs one batch. With along, the batch also prices its trials for along's
+// model into priced, which must name that model's event.
+void run_trials(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
+                Tally& tally, RunObserver* observer, const RunModel* along = nullptr,
+                PricedAlong* priced = nullptr) {
+  assert(!along || (priced && priced->event == along->settings.event));
+  observe_batch(model, plan, velt.size(), observer, [&](const BatchPlan& p) {
+    if (!along) {
+      run_batch(model, p, velt, tally);
+      return;
+    }
+    priced->velt.assign(velt.size(), TrialRecord{});
+    run_batch(model, *along, p, velt, priced->velt, tally);
+    priced->tally = tally;
+  });
+}
+
+// The records of what a direct batch's trials had paid on first reaching
+// each star below its target, one span per star from start + 1.
+struct Passages {
+  std::vector<TrialRecord> records;
+  std::vector<std::span<TrialRecord>> stars;
+};
+
+// Runs one direct batch of model's trials, velt getting its records and
+// passages what they had paid on the way.
+void run_trials_with_passages(const RunModel& model, const BatchPlan& plan,
+                              std::vector<TrialRecord>& velt, Tally& tally, Passages& passages,
+                              RunObserver* observer) {
+  const RunSettings& s = model.settings;
+  const auto stars = static_cast<std::size_t>(std::max(s.starf - s.stari - 1, 0));
+  passages.records.assign(stars * velt.size(), TrialRecord{});
+  passages.stars.clear();
+  for (std::size_t k = 0; k < stars; ++k) {
+    passages.stars.push_back(std::span(passages.records).subspan(k * velt.size(), velt.size()));
+  }
+  BatchPlan direct = plan;
+  direct.engine = EngineKind::kDirect;
+  observe_batch(model, direct, velt.size(), observer, [&](const BatchPlan& p) {
+    run_batch_with_passages(model, p, velt, passages.stars, tally);
+  });
 }
 
 // For each event of a comparison, the event whose batch also prices its
 // trials, or -1 for a batch of its own. Events whose trials are the same
 // (events 0 and 1 differ only in their prices) share one batch, the asked
-// event's first; only while a second copy of the records is affordable.
+// event's first unless its batch records other figures (asked_may_share
+// false); only while a second copy of the records is affordable.
 std::array<int, kEventCount> shared_batches(const RunModel& model,
                                             const std::vector<std::optional<RunModel>>& others,
-                                            std::size_t trials) {
+                                            std::size_t trials, bool asked_may_share) {
   std::array<int, kEventCount> priced_with;
   priced_with.fill(-1);
   if (trials > kSecondCopyMaxRecords) return priced_with;
@@ -88,6 +121,7 @@ std::array<int, kEventCount> shared_batches(const RunModel& model,
     if (event != asked) order.push_back(event);
   }
   std::array<bool, kEventCount> taken{};
+  taken[asked] = !asked_may_share;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int event = order[i];
     if (taken[event] || !model_of(event)) continue;
@@ -207,21 +241,94 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
   }
 }
 
-// A batch for every star from start + 1 to the target, each a run with that
-// target, the same seed and its own engine; velt is reused, so this comes
-// after every other figure.
-void climb_ladder(const std::vector<RunModel>& rungs, const BatchPlan& plan,
-                  std::vector<TrialRecord>& velt, RunResult& result, RunObserver* observer) {
-  for (const RunModel& rung : rungs) {
-    const RunSettings& settings = rung.settings;
+// The ladder's runs below the target (the target's row is the main
+// batch's): a model for every star from start + 1 up, and the star whose
+// direct batch gives, besides its own records, those of every star below it
+// as the passages of its trials. The direct engine records passages at
+// little cost; the path sampler cannot, so stars it runs get a batch each.
+struct LadderPlan {
+  std::vector<RunModel> rungs;  // stars stari + 1 .. starf - 1, in order
+  int passages_to = 0;          // 0: every rung has a batch of its own
+  int target = 0;
+
+  // Whether the main batch, to the target, records the passages.
+  bool main_passages() const { return passages_to > 0 && passages_to == target; }
+};
+
+LadderPlan plan_ladder(const RunSettings& settings, EngineKind main_engine, std::size_t trials) {
+  LadderPlan ladder;
+  ladder.target = settings.starf;
+  int direct_to = main_engine == EngineKind::kDirect ? settings.starf : settings.stari;
+  for (int star = settings.stari + 1; star < settings.starf; ++star) {
+    RunSettings rung = settings;
+    rung.starf = star;
+    ladder.rungs.push_back(build_run_model(rung));
+    // The expected attempts grow with the target, so the direct rungs come first.
+    if (main_engine != EngineKind::kDirect &&
+        choose_engine(ladder.rungs.back()) == EngineKind::kDirect) {
+      direct_to = star;
+    }
+  }
+  // Each star's passages are a copy of the batch's records.
+  const auto copies = static_cast<std::size_t>(std::max(direct_to - settings.stari - 1, 0));
+  if (copies > 0 && copies * trials <= kSecondCopyMaxRecords) ladder.passages_to = direct_to;
+  return ladder;
+}
+
+// The expected seconds of the ladder's batches beyond the main one.
+double ladder_seconds(const LadderPlan& ladder, std::size_t trials, unsigned threads) {
+  double seconds = 0.0;
+  for (const RunModel& rung : ladder.rungs) {
+    const int star = rung.settings.starf;
+    if (star < ladder.passages_to) continue;
+    const EngineKind engine =
+        star == ladder.passages_to ? EngineKind::kDirect : choose_engine(rung);
+    seconds += expected_seconds(rung, engine, trials, threads);
+  }
+  return seconds;
+}
+
+// A ladder row from the records of trials that reached the rung's star.
+LadderRow rung_row(const RunModel& rung, std::span<TrialRecord> records, RunObserver* observer) {
+  if (observer) observer->sorting_started();
+  sort_totals(records, replacement_value(rung.settings));
+  return ladder_row(rung, records);
+}
+
+// The rows of every star from start + 1 below the target, then target_row:
+// from passages where the plan has them (the main batch's when passages_to
+// is the target, in passages already), else a batch each with that target,
+// the same seed and its own engine. velt is reused, so this comes after
+// every other figure.
+void climb_ladder(const LadderPlan& ladder, const BatchPlan& plan, std::vector<TrialRecord>& velt,
+                  Passages& passages, const LadderRow& target_row, RunResult& result,
+                  RunObserver* observer) {
+  for (std::size_t k = 0; k < ladder.rungs.size(); ++k) {
+    const RunModel& rung = ladder.rungs[k];
+    const int star = rung.settings.starf;
+    if (star < ladder.passages_to) {
+      if (passages.stars.empty()) {
+        // The direct batch to passages_to runs first, into velt.
+        Tally tally;
+        const RunModel& top =
+            ladder.rungs[static_cast<std::size_t>(ladder.passages_to - rung.settings.stari - 1)];
+        run_trials_with_passages(top, plan, velt, tally, passages, observer);
+      }
+      result.ladder.push_back(rung_row(rung, passages.stars[k], observer));
+      continue;
+    }
+    if (star == ladder.passages_to) {
+      result.ladder.push_back(rung_row(rung, velt, observer));  // that batch's own records
+      passages = Passages{};
+      continue;
+    }
     BatchPlan rung_plan = plan;
     rung_plan.engine = choose_engine(rung);
     Tally tally;
     run_trials(rung, rung_plan, velt, tally, observer);
-    if (observer) observer->sorting_started();
-    sort_totals(velt, replacement_value(settings));
-    result.ladder.push_back(ladder_row(rung, velt, tally));
+    result.ladder.push_back(rung_row(rung, velt, observer));
   }
+  result.ladder.push_back(target_row);
 }
 
 }  // namespace
@@ -244,13 +351,20 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
   plan.seed = request.seed;
   plan.threads = request.threads;
   plan.engine = choose_engine(model);
+  // The ladder's rungs: a run to every star on the way, the passages of the
+  // main batch where its engine records them.
+  LadderPlan ladder;
+  double seconds = expected_seconds(model, plan.engine, request.trials, plan.threads);
+  if (request.figures.ladder) {
+    ladder = plan_ladder(request.settings, plan.engine, request.trials);
+    seconds += ladder_seconds(ladder, request.trials, plan.threads);
+  }
   // The other events of a comparison, built up front so that the whole
   // run's time is known before its first batch; none where the discounts
   // are more than the event can take.
   std::vector<std::optional<RunModel>> others(kEventCount);
   std::array<int, kEventCount> priced_with;
   priced_with.fill(-1);
-  double seconds = expected_seconds(model, plan.engine, request.trials, plan.threads);
   if (request.figures.compare) {
     for (int event = 0; event <= kMaxEvent; ++event) {
       RunSettings settings = request.settings;
@@ -259,24 +373,14 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
       if (!check_discounts(event, settings.mvp, settings.pcbang).empty()) continue;
       others[event] = build_run_model(settings);
     }
-    priced_with = shared_batches(model, others, request.trials);
+    priced_with = shared_batches(model, others, request.trials, !ladder.main_passages());
     for (int event = 0; event <= kMaxEvent; ++event) {
       if (!others[event] || priced_with[event] >= 0) continue;
       seconds += expected_seconds(*others[event], choose_engine(*others[event]), request.trials,
                                   plan.threads);
     }
   }
-  // The ladder's rungs: a run to every star on the way.
-  std::vector<RunModel> rungs;
-  if (request.figures.ladder) {
-    for (int star = request.settings.stari + 1; star <= request.settings.starf; ++star) {
-      RunSettings settings = request.settings;
-      settings.starf = star;
-      rungs.push_back(build_run_model(settings));
-      seconds +=
-          expected_seconds(rungs.back(), choose_engine(rungs.back()), request.trials, plan.threads);
-    }
-  }
+
   if (observer) observer->run_started(seconds);
   struct EndOfRun {
     RunObserver* observer;
@@ -288,8 +392,11 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     std::vector<TrialRecord> velt(request.trials);
     Tally tally;
     PricedAlong priced;
+    Passages passages;
     const int partner = partner_of(request.settings.event, priced_with);
-    if (partner >= 0) {
+    if (ladder.main_passages()) {
+      run_trials_with_passages(model, plan, velt, tally, passages, observer);
+    } else if (partner >= 0) {
       priced.event = partner;
       run_trials(model, plan, velt, tally, observer, &*others[partner], &priced);
     } else {
@@ -297,15 +404,18 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     }
     sort_batch(velt, observer);
     describe_batch(request.figures, model, velt, tally, result);
-    if (request.figures.compare || request.figures.chart) {
+    if (request.figures.compare || request.figures.chart || request.figures.ladder) {
       TotalFigures totals = describe_totals(
           model.settings.event, velt, replacement_value(model.settings), result.chart.has_value());
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
+      // The target's row is the main batch's, now sorted by total cost.
+      std::optional<LadderRow> target_row;
+      if (request.figures.ladder && model.makes_attempts()) target_row = ladder_row(model, velt);
       if (request.figures.compare) {
         compare_events(model, others, priced_with, plan, velt, totals, priced, result, observer);
       }
+      if (target_row) climb_ladder(ladder, plan, velt, passages, *target_row, result, observer);
     }
-    if (request.figures.ladder) climb_ladder(rungs, plan, velt, result, observer);
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;
     outcome.message = out_of_memory_message(request.trials);

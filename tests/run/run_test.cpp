@@ -9,6 +9,7 @@
 #include "model/events.h"
 #include "model/run_model.h"
 #include "model/settings.h"
+#include "sampling/batch.h"
 
 namespace {
 
@@ -135,13 +136,19 @@ TEST(RunSimulation, CompareRowsGiveTheTotalCostAndTheExactMean) {
 }
 
 // Up to the moment a trial first stands at t it has paid what a run with
-// target t pays: each rung is that run, with the same seed, to the last bit
-// of its figures; its exact figures are the chain's of that target.
+// target t pays, so each rung is distributed as that run: the target's row
+// and every rung the path sampler runs are those runs with the same seed, to
+// the last bit; the rungs the direct engine's passages give are the same
+// runs with other draws (their distribution is the engine test's), so here
+// their means sit within the standard error of the chain's and their
+// positions among the single run's. Exact figures are the chain's of that
+// target. 12 -> 24 has direct rungs, path-sampled ones and a path-sampled
+// target; event 3 passes over stars.
 TEST(RunSimulation, EveryLadderRowIsARunToItsStar) {
   struct Case {
     int stari, starf, event;
   };
-  for (const Case c : {Case{12, 17, 0}, Case{8, 12, 3}}) {
+  for (const Case c : {Case{12, 17, 0}, Case{6, 13, 3}, Case{12, 24, 0}}) {
     RunRequest request = request_for(c.stari, c.starf, c.event);
     request.figures.ladder = true;
     const RunOutcome laddered = run_simulation(request);
@@ -154,15 +161,25 @@ TEST(RunSimulation, EveryLadderRowIsARunToItsStar) {
       alone.figures.compare = true;
       const RunOutcome single = run_simulation(alone);
       const CompareRow& same = single.result.compare[c.event];
-      EXPECT_NEAR(row.mean, single.result.report.mean, 1e-12 * row.mean) << name;
-      EXPECT_EQ(row.destructions, single.result.report.destructions) << name;
-      EXPECT_EQ(row.median, same.total_positions[3]) << name;
-      EXPECT_EQ(row.p90, same.total_positions[5]) << name;
       const RunModel model = build_run_model(alone.settings);
       const ExactTotal exact = exact_total(model);
       EXPECT_EQ(row.mean_exact, exact.mean) << name;
       EXPECT_EQ(row.no_destruction_exact, exact_no_destruction(model)) << name;
-      EXPECT_NEAR(row.mean, exact.mean, 5 * exact.sd / std::sqrt(3000.0)) << name;
+      const double n = static_cast<double>(request.trials);
+      EXPECT_NEAR(row.mean, exact.mean, 5 * exact.sd / std::sqrt(n)) << name;
+      const double brk = model.exact.brk;
+      EXPECT_NEAR(row.destructions, brk, 5 * std::sqrt(brk * (brk + 1) / n)) << name;
+      if (row.star == c.starf || choose_engine(model) == EngineKind::kPathSampler) {
+        EXPECT_NEAR(row.mean, single.result.report.mean, 1e-12 * row.mean) << name;
+        EXPECT_EQ(row.destructions, single.result.report.destructions) << name;
+        EXPECT_EQ(row.median, same.total_positions[3]) << name;
+        EXPECT_EQ(row.p90, same.total_positions[5]) << name;
+      } else {
+        EXPECT_GE(row.median, same.total_positions[2]) << name;
+        EXPECT_LE(row.median, same.total_positions[4]) << name;
+        EXPECT_GE(row.p90, same.total_positions[4]) << name;
+        EXPECT_LE(row.p90, same.total_positions[6]) << name;
+      }
     }
     for (std::size_t k = 1; k < rows.size(); ++k) {
       EXPECT_EQ(rows[k].star, rows[k - 1].star + 1);
@@ -206,29 +223,45 @@ class CountingObserver : public RunObserver {
 
 TEST(RunSimulation, TellsTheObserverOfEveryBatch) {
   // Events 0 and 1 run the same trials and share a batch, unless event 1
-  // cannot take the discounts and has none; one progress line for the whole
-  // comparison needs the time of all its batches up front.
+  // cannot take the discounts and has none. The ladder's rungs that the
+  // direct engine runs come from one batch (the main one when it is direct),
+  // the path sampler's each from its own: to 24, one to 22 and one to 23.
+  // One progress line for the whole run needs the time of all its batches
+  // up front.
   struct Case {
-    int asked;
-    int mvp;
+    int asked, mvp, starf;
+    bool compare, ladder;
     bool event_1_available;
     int batches;
   };
-  for (const Case c : {Case{0, 80, false, kEventCount - 1}, Case{0, 0, true, kEventCount - 1},
-                       Case{2, 0, true, kEventCount - 1}, Case{1, 30, true, kEventCount - 1}}) {
-    RunRequest request = request_for(12, 17, c.asked);
+  const Case cases[] = {
+      {0, 80, 17, true, false, false, kEventCount - 1},
+      {0, 0, 17, true, false, true, kEventCount - 1},
+      {2, 0, 17, true, false, true, kEventCount - 1},
+      {1, 30, 17, true, false, true, kEventCount - 1},
+      {0, 0, 17, false, true, true, 1},
+      {0, 0, 17, true, true, true, kEventCount},  // the main batch records the passages
+      {0, 0, 24, false, true, true, 3},
+  };
+  for (const Case& c : cases) {
+    RunRequest request = request_for(12, c.starf, c.asked);
     request.settings.mvp = c.mvp;
-    request.figures.compare = true;
+    request.figures.compare = c.compare;
+    request.figures.ladder = c.ladder;
     CountingObserver observer;
     const RunOutcome outcome = run_simulation(request, &observer);
     ASSERT_EQ(outcome.failure, RunFailure::kNone);
-    EXPECT_EQ(outcome.result.compare[1].available, c.event_1_available);
-    EXPECT_EQ(observer.started, c.batches) << c.asked << " " << c.mvp;
-    EXPECT_EQ(observer.ended, c.batches);
+    const std::string name = "event " + std::to_string(c.asked) + ", mvp " + std::to_string(c.mvp) +
+                             ", to " + std::to_string(c.starf);
+    if (c.compare) {
+      EXPECT_EQ(outcome.result.compare[1].available, c.event_1_available) << name;
+    }
+    EXPECT_EQ(observer.started, c.batches) << name;
+    EXPECT_EQ(observer.ended, c.batches) << name;
     EXPECT_EQ(observer.runs_started, 1);
     EXPECT_EQ(observer.runs_ended, 1);
     EXPECT_GT(observer.run_seconds, 0.0);
-    EXPECT_DOUBLE_EQ(observer.run_seconds, observer.batch_seconds);
+    EXPECT_DOUBLE_EQ(observer.run_seconds, observer.batch_seconds) << name;
   }
 }
 
