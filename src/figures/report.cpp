@@ -10,7 +10,9 @@
 
 namespace {
 
-bool cheaper(const TrialRecord& a, const TrialRecord& b) { return a.cost < b.cost; }
+[[maybe_unused]] bool cheaper(const TrialRecord& a, const TrialRecord& b) {
+  return a.cost < b.cost;
+}
 
 }  // namespace
 
@@ -18,27 +20,33 @@ std::size_t position_index(std::size_t n, int pct) {
   return n * static_cast<std::size_t>(pct) / 100;
 }
 
-void sort_costs(std::span<TrialRecord> velt) {
-  // The radix sort takes a scratch copy of the records; past that size the
-  // sort works in place.
-  if (velt.size() <= kSecondCopyMaxRecords) {
-    std::vector<TrialRecord> scratch(velt.size());
-    sort_by_cost(velt, scratch);
-    return;
+namespace {
+
+// Sorts velt by value with the radix sort where a working copy is at hand or
+// affordable, else in place with std::sort.
+template <class Value>
+void sort_records(std::span<TrialRecord> velt, std::span<TrialRecord> scratch, Value value) {
+  if (scratch.size() >= velt.size()) {
+    sort_by_value(velt, scratch, value);
+  } else if (velt.size() <= kSecondCopyMaxRecords) {
+    std::vector<TrialRecord> own(velt.size());
+    sort_by_value(velt, own, value);
+  } else {
+    std::sort(velt.begin(), velt.end(),
+              [&](const TrialRecord& a, const TrialRecord& b) { return value(a) < value(b); });
   }
-  std::sort(velt.begin(), velt.end(), cheaper);
 }
 
-void sort_totals(std::span<TrialRecord> velt, double replacement) {
+}  // namespace
+
+void sort_costs(std::span<TrialRecord> velt, std::span<TrialRecord> scratch) {
+  sort_records(velt, scratch, [](const TrialRecord& r) { return r.cost; });
+}
+
+void sort_totals(std::span<TrialRecord> velt, double replacement, std::span<TrialRecord> scratch) {
   assert(replacement >= 0.0);
-  const auto total = [replacement](const TrialRecord& r) { return total_cost(r, replacement); };
-  if (velt.size() <= kSecondCopyMaxRecords) {
-    std::vector<TrialRecord> scratch(velt.size());
-    sort_by_value(velt, scratch, total);
-    return;
-  }
-  std::sort(velt.begin(), velt.end(),
-            [&](const TrialRecord& a, const TrialRecord& b) { return total(a) < total(b); });
+  sort_records(velt, scratch,
+               [replacement](const TrialRecord& r) { return total_cost(r, replacement); });
 }
 
 std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,

@@ -31,8 +31,11 @@ std::size_t position_index(std::size_t n, int pct);
 // Sorts the records by cost, cheapest first. The run does this once, after
 // the batch; the report, the histogram and every figure of the cost order
 // read the sorted records and never reorder them. Only the figures of the
-// total cost, taken last, sort them again (sort_totals).
-void sort_costs(std::span<TrialRecord> velt);
+// total cost, taken last, sort them again (sort_totals). scratch, when it
+// holds as many records as velt, is the sort's working copy; without it the
+// sort takes one of its own up to kSecondCopyMaxRecords records and sorts in
+// place past that.
+void sort_costs(std::span<TrialRecord> velt, std::span<TrialRecord> scratch = {});
 
 // A trial's total cost: its attempt cost plus replacement (currency units)
 // for each of its destructions.
@@ -42,7 +45,9 @@ inline double total_cost(const TrialRecord& record, double replacement) {
 
 // Sorts the records by total cost, cheapest first. This undoes the cost
 // order, so the run calls it only after every figure of that order is taken.
-void sort_totals(std::span<TrialRecord> velt, double replacement);
+// scratch as for sort_costs.
+void sort_totals(std::span<TrialRecord> velt, double replacement,
+                 std::span<TrialRecord> scratch = {});
 
 // The report's positions of the total cost (currency units). Requires velt
 // non-empty and sorted by total cost.

@@ -14,6 +14,7 @@
 #include "model/settings.h"
 #include "run/run_errors.h"
 #include "sampling/batch.h"
+#include "sampling/record_buffer.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ double expected_seconds(const RunModel& model, EngineKind engine, std::size_t tr
                                 std::thread::hardware_concurrency());
 }
 
-// Sorts a batch's records by cost, telling the observer first.
-void sort_batch(std::span<TrialRecord> velt, RunObserver* observer) {
+// Sorts a batch's records by cost, telling the observer first. scratch is
+// the run's working copy for every sort (empty when it has none).
+void sort_batch(std::span<TrialRecord> velt, std::span<TrialRecord> scratch,
+                RunObserver* observer) {
   if (observer) observer->sorting_started();
-  sort_costs(velt);
+  sort_costs(velt, scratch);
 }
 
 // The records of a second event whose trials a batch priced along with its
@@ -59,7 +62,7 @@ void observe_batch(const RunModel& model, BatchPlan plan, std::size_t trials, Ru
 
 // Runs one batch. With along, the batch also prices its trials for along's
 // model into priced, which must name that model's event.
-void run_trials(const RunModel& model, const BatchPlan& plan, std::vector<TrialRecord>& velt,
+void run_trials(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                 Tally& tally, RunObserver* observer, const RunModel* along = nullptr,
                 PricedAlong* priced = nullptr) {
   assert(!along || (priced && priced->event == along->settings.event));
@@ -84,7 +87,7 @@ struct Passages {
 // Runs one direct batch of model's trials, velt getting its records and
 // passages what they had paid on the way.
 void run_trials_with_passages(const RunModel& model, const BatchPlan& plan,
-                              std::vector<TrialRecord>& velt, Tally& tally, Passages& passages,
+                              std::span<TrialRecord> velt, Tally& tally, Passages& passages,
                               RunObserver* observer) {
   const RunSettings& s = model.settings;
   const auto stars = static_cast<std::size_t>(std::max(s.starf - s.stari - 1, 0));
@@ -173,10 +176,10 @@ struct TotalFigures {
   std::array<double, kReportPercentiles.size()> positions{};
   std::optional<CostCurve> curve;
 };
-TotalFigures describe_totals(int event, std::span<TrialRecord> velt, double replacement,
-                             bool chart) {
+TotalFigures describe_totals(int event, std::span<TrialRecord> velt, std::span<TrialRecord> scratch,
+                             double replacement, bool chart) {
   TotalFigures totals;
-  if (replacement > 0.0) sort_totals(velt, replacement);
+  if (replacement > 0.0) sort_totals(velt, replacement, scratch);
   totals.positions = total_positions(velt, replacement);
   if (chart && replacement > 0.0) totals.curve = total_cost_curve(event, velt, replacement);
   return totals;
@@ -187,15 +190,17 @@ double replacement_value(const RunSettings& settings) { return settings.nojak * 
 // The row of an event other than the asked one, from its batch; velt ends
 // sorted by total cost.
 CompareRow describe_other(const RunModel& other, std::span<TrialRecord> velt, const Tally& tally,
-                          RunResult& result, RunObserver* observer) {
+                          std::span<TrialRecord> scratch, RunResult& result,
+                          RunObserver* observer) {
   const int event = other.settings.event;
   const double replacement = replacement_value(other.settings);
-  sort_batch(velt, observer);
+  sort_batch(velt, scratch, observer);
   const ReportFigures figures = compute_report(velt, tally, other.settings.nojak);
   // The chart compares like with like: each event's total cost when
   // replacements count, as the asked event's second curve is.
   if (result.chart && replacement == 0.0) result.chart->others.push_back(cost_curve(event, velt));
-  TotalFigures totals = describe_totals(event, velt, replacement, result.chart.has_value());
+  TotalFigures totals =
+      describe_totals(event, velt, scratch, replacement, result.chart.has_value());
   if (totals.curve) result.chart->others.push_back(std::move(*totals.curve));
   return compare_row(event, figures, velt, totals.positions, exact_total(other).mean);
 }
@@ -207,8 +212,9 @@ CompareRow describe_other(const RunModel& other, std::span<TrialRecord> velt, co
 // would give, byte for byte; priced holds those of the asked event's partner.
 void compare_events(const RunModel& model, const std::vector<std::optional<RunModel>>& others,
                     const std::array<int, kEventCount>& priced_with, const BatchPlan& plan,
-                    std::vector<TrialRecord>& velt, const TotalFigures& asked_totals,
-                    PricedAlong& priced, RunResult& result, RunObserver* observer) {
+                    std::span<TrialRecord> velt, std::span<TrialRecord> scratch,
+                    const TotalFigures& asked_totals, PricedAlong& priced, RunResult& result,
+                    RunObserver* observer) {
   const CompareRow asked = compare_row(model.settings.event, result.report, velt,
                                        asked_totals.positions, exact_total(model).mean);
   for (int event = 0; event <= kMaxEvent; ++event) {
@@ -223,7 +229,8 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
     const RunModel& other = *others[event];
     if (priced_with[event] >= 0) {
       assert(priced.event == event);
-      result.compare.push_back(describe_other(other, priced.velt, priced.tally, result, observer));
+      result.compare.push_back(
+          describe_other(other, priced.velt, priced.tally, scratch, result, observer));
       priced = PricedAlong{};  // its memory back before the next batch
       continue;
     }
@@ -237,7 +244,7 @@ void compare_events(const RunModel& model, const std::vector<std::optional<RunMo
     } else {
       run_trials(other, other_plan, velt, tally, observer);
     }
-    result.compare.push_back(describe_other(other, velt, tally, result, observer));
+    result.compare.push_back(describe_other(other, velt, tally, scratch, result, observer));
   }
 }
 
@@ -289,9 +296,10 @@ double ladder_seconds(const LadderPlan& ladder, std::size_t trials, unsigned thr
 }
 
 // A ladder row from the records of trials that reached the rung's star.
-LadderRow rung_row(const RunModel& rung, std::span<TrialRecord> records, RunObserver* observer) {
+LadderRow rung_row(const RunModel& rung, std::span<TrialRecord> records,
+                   std::span<TrialRecord> scratch, RunObserver* observer) {
   if (observer) observer->sorting_started();
-  sort_totals(records, replacement_value(rung.settings));
+  sort_totals(records, replacement_value(rung.settings), scratch);
   return ladder_row(rung, records);
 }
 
@@ -300,9 +308,9 @@ LadderRow rung_row(const RunModel& rung, std::span<TrialRecord> records, RunObse
 // is the target, in passages already), else a batch each with that target,
 // the same seed and its own engine. velt is reused, so this comes after
 // every other figure.
-void climb_ladder(const LadderPlan& ladder, const BatchPlan& plan, std::vector<TrialRecord>& velt,
-                  Passages& passages, const LadderRow& target_row, RunResult& result,
-                  RunObserver* observer) {
+void climb_ladder(const LadderPlan& ladder, const BatchPlan& plan, std::span<TrialRecord> velt,
+                  std::span<TrialRecord> scratch, Passages& passages, const LadderRow& target_row,
+                  RunResult& result, RunObserver* observer) {
   for (std::size_t k = 0; k < ladder.rungs.size(); ++k) {
     const RunModel& rung = ladder.rungs[k];
     const int star = rung.settings.starf;
@@ -314,11 +322,11 @@ void climb_ladder(const LadderPlan& ladder, const BatchPlan& plan, std::vector<T
             ladder.rungs[static_cast<std::size_t>(ladder.passages_to - rung.settings.stari - 1)];
         run_trials_with_passages(top, plan, velt, tally, passages, observer);
       }
-      result.ladder.push_back(rung_row(rung, passages.stars[k], observer));
+      result.ladder.push_back(rung_row(rung, passages.stars[k], scratch, observer));
       continue;
     }
     if (star == ladder.passages_to) {
-      result.ladder.push_back(rung_row(rung, velt, observer));  // that batch's own records
+      result.ladder.push_back(rung_row(rung, velt, scratch, observer));  // that batch's own records
       passages = Passages{};
       continue;
     }
@@ -326,7 +334,7 @@ void climb_ladder(const LadderPlan& ladder, const BatchPlan& plan, std::vector<T
     rung_plan.engine = choose_engine(rung);
     Tally tally;
     run_trials(rung, rung_plan, velt, tally, observer);
-    result.ladder.push_back(rung_row(rung, velt, observer));
+    result.ladder.push_back(rung_row(rung, velt, scratch, observer));
   }
   result.ladder.push_back(target_row);
 }
@@ -389,7 +397,11 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     }
   } end{observer};
   try {
-    std::vector<TrialRecord> velt(request.trials);
+    // One block for the records and the sorts' working copy, while that
+    // copy stays within its bound.
+    const RecordBuffer buffer(request.trials, 1, request.trials <= kSecondCopyMaxRecords);
+    const std::span<TrialRecord> velt = buffer.records();
+    const std::span<TrialRecord> scratch = buffer.scratch();
     Tally tally;
     PricedAlong priced;
     Passages passages;
@@ -402,19 +414,22 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     } else {
       run_trials(model, plan, velt, tally, observer);
     }
-    sort_batch(velt, observer);
+    sort_batch(velt, scratch, observer);
     describe_batch(request.figures, model, velt, tally, result);
     if (request.figures.compare || request.figures.chart || request.figures.ladder) {
-      TotalFigures totals = describe_totals(
-          model.settings.event, velt, replacement_value(model.settings), result.chart.has_value());
+      TotalFigures totals =
+          describe_totals(model.settings.event, velt, scratch, replacement_value(model.settings),
+                          result.chart.has_value());
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
       // The target's row is the main batch's, now sorted by total cost.
       std::optional<LadderRow> target_row;
       if (request.figures.ladder && model.makes_attempts()) target_row = ladder_row(model, velt);
       if (request.figures.compare) {
-        compare_events(model, others, priced_with, plan, velt, totals, priced, result, observer);
+        compare_events(model, others, priced_with, plan, velt, scratch, totals, priced, result,
+                       observer);
       }
-      if (target_row) climb_ladder(ladder, plan, velt, passages, *target_row, result, observer);
+      if (target_row)
+        climb_ladder(ladder, plan, velt, scratch, passages, *target_row, result, observer);
     }
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;

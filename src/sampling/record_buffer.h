@@ -1,5 +1,5 @@
 // The memory of a batch: its records and the scratch their sort needs, in one
-// block aligned to 2 MiB and, on Linux, offered to the kernel for large
+// block that on Linux is aligned to 2 MiB and offered to the kernel for large
 // pages, so that first touching it takes a few page faults, not hundreds.
 #pragma once
 
@@ -17,18 +17,24 @@
 class RecordBuffer {
  public:
   static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+#if defined(MADV_HUGEPAGE)
+  static constexpr std::size_t kAlignment = kLargePage;
+#else
+  static constexpr std::size_t kAlignment = 64;  // no large pages to ask for
+#endif
 
-  // Room for columns spans of trials records each, and one more as scratch.
-  // The records are not initialised. Throws std::bad_alloc. Requires
-  // columns >= 1.
-  explicit RecordBuffer(std::size_t trials, std::size_t columns = 1)
-      : trials_(trials), columns_(columns) {
+  // Room for columns spans of trials records each, and with scratch one
+  // more for the sort. The records are not initialised. Throws
+  // std::bad_alloc. Requires columns >= 1.
+  explicit RecordBuffer(std::size_t trials, std::size_t columns = 1, bool scratch = true)
+      : trials_(trials), columns_(columns), scratch_(scratch) {
     assert(columns >= 1);
-    if (trials > kMaxBytes / sizeof(TrialRecord) / (columns + 1)) throw std::bad_alloc();
-    const std::size_t used = trials * (columns + 1) * sizeof(TrialRecord);
-    bytes_ = (used + kLargePage - 1) / kLargePage * kLargePage;
+    const std::size_t spans = columns + (scratch ? 1 : 0);
+    if (trials > kMaxBytes / sizeof(TrialRecord) / spans) throw std::bad_alloc();
+    const std::size_t used = trials * spans * sizeof(TrialRecord);
+    bytes_ = (used + kAlignment - 1) / kAlignment * kAlignment;
     if (bytes_ == 0) return;
-    memory_ = ::operator new (bytes_, std::align_val_t{kLargePage});
+    memory_ = ::operator new (bytes_, std::align_val_t{kAlignment});
 #if defined(MADV_HUGEPAGE)
     // Only a hint: where large pages are off or used up the block is backed
     // by ordinary pages, and it is still correct.
@@ -38,7 +44,7 @@ class RecordBuffer {
   RecordBuffer(const RecordBuffer&) = delete;
   RecordBuffer& operator=(const RecordBuffer&) = delete;
   ~RecordBuffer() {
-    if (memory_) ::operator delete (memory_, std::align_val_t{kLargePage});
+    if (memory_) ::operator delete (memory_, std::align_val_t{kAlignment});
   }
 
   std::size_t trials() const { return trials_; }
@@ -47,7 +53,11 @@ class RecordBuffer {
     assert(c < columns_);
     return {begin() + c * trials_, trials_};
   }
-  std::span<TrialRecord> scratch() const { return {begin() + columns_ * trials_, trials_}; }
+  // Empty when made without scratch.
+  std::span<TrialRecord> scratch() const {
+    if (!scratch_) return {};
+    return {begin() + columns_ * trials_, trials_};
+  }
 
  private:
   // Far above any batch the program allows, and small enough that the sizes
@@ -58,6 +68,7 @@ class RecordBuffer {
 
   std::size_t trials_ = 0;
   std::size_t columns_ = 1;
+  bool scratch_ = true;
   std::size_t bytes_ = 0;
   void* memory_ = nullptr;
 };

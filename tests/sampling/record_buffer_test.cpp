@@ -14,7 +14,7 @@ TEST(RecordBuffer, GivesEveryColumnAndTheScratchTheirOwnRecords) {
     std::span<TrialRecord> spans[3];
     for (std::size_t c = 0; c < columns; ++c) spans[c] = buffer.records(c);
     spans[columns] = buffer.scratch();
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(spans[0].data()) % RecordBuffer::kLargePage, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(spans[0].data()) % RecordBuffer::kAlignment, 0u);
     for (std::size_t c = 0; c <= columns; ++c) {
       ASSERT_EQ(spans[c].size(), 100000u);
       for (std::size_t i = 0; i < spans[c].size(); ++i) {
@@ -28,6 +28,15 @@ TEST(RecordBuffer, GivesEveryColumnAndTheScratchTheirOwnRecords) {
       }
     }
   }
+}
+
+TEST(RecordBuffer, WithoutScratchHoldsTheRecordsAlone) {
+  RecordBuffer buffer(5000, 1, false);
+  EXPECT_TRUE(buffer.scratch().empty());
+  std::span<TrialRecord> records = buffer.records();
+  ASSERT_EQ(records.size(), 5000u);
+  for (std::size_t i = 0; i < records.size(); ++i) records[i] = {1.0 * i, 1};
+  EXPECT_EQ(records.back().cost, 4999.0);
 }
 
 TEST(RecordBuffer, EmptyAndImpossibleBatches) {
