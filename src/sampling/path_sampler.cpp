@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-PathSampler::PathSampler(const Elimination& e, const RunTables& tables, const RunTables* second)
+PathSampler::PathSampler(const Elimination& model, const RunTables& tables, const RunTables* second)
     : has_second_(second != nullptr) {
+  // The chain eliminated again in the order that leaves a trial the fewest
+  // draws; any order samples the same trials.
+  const Elimination e = eliminate_all(reordered(model.built, sampling_order(model.built)));
   const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;

@@ -18,8 +18,9 @@
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // From the run's eliminated chain; keeps no reference to it. With second,
-  // every trial is also priced by second's prices (see run).
+  // From the run's eliminated chain, which it eliminates again in its own
+  // order (sampling_order); keeps no reference to it. With second, every
+  // trial is also priced by second's prices (see run).
   PathSampler(const Elimination& elimination, const RunTables& tables,
               const RunTables* second = nullptr);
   // One trial: adds its attempts and destructions per star to tally. With
@@ -64,6 +65,6 @@ class PathSampler {
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
-  std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
+  std::vector<std::int64_t> counts_;          // traversal counts per slot, reused by every trial
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only
 };
