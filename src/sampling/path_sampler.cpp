@@ -31,14 +31,22 @@ PathSampler::PathSampler(const Elimination& model, const RunTables& tables, cons
   removed_.resize(n - 1);
   for (int k = 0; k < n - 1; ++k) {
     const double leave = e.leave[k];
-    Removed& r = removed_[k];
+    Removed& r = removed_[n - 2 - k];
+    r.first_move = static_cast<std::int32_t>(moves_.size());
     r.first_split = static_cast<std::int32_t>(splits_.size());
     for (std::size_t f = e.first_folded[k]; f < e.first_folded[k + 1]; ++f) {
       const FoldedPath& path = e.folded[f];
-      const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
-      splits_.push_back({slot_of(path.i, path.j), slot_of(path.i, k), slot_of(k, path.j),
-                         path.direct == 0.0, binomial_params(via, path.direct)});
+      const std::int32_t direct = slot_of(path.i, path.j);
+      const std::int32_t into = slot_of(path.i, k);
+      const std::int32_t out = slot_of(k, path.j);
+      if (path.direct == 0.0) {
+        moves_.push_back({direct, into, out});
+      } else {
+        const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
+        splits_.push_back({direct, into, out, binomial_params(via, path.direct)});
+      }
     }
+    r.end_move = static_cast<std::int32_t>(moves_.size());
     r.end_split = static_cast<std::int32_t>(splits_.size());
     const double self = chain.at(k, k);
     if (self > 0.0) r.self_slot = slot_of(k, k);
@@ -95,13 +103,23 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
   // Put the removed states back, last removed first. Each traversal i -> j
   // of the chain without k went through k independently with probability w;
   // every entry into k is followed by a geometric number of loops on k.
-  for (auto r = removed_.rbegin(); r != removed_.rend(); ++r) {
+  for (const Removed& r : removed_) {
+    // The moves of a state and its splits read slots that none of them
+    // writes (those of ways past k), so their order does not matter.
     std::int64_t entries = 0;
-    for (std::int32_t t = r->first_split; t < r->end_split; ++t) {
+    for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
+      const Move& move = moves_[t];
+      const std::int64_t n = counts_[move.direct];
+      counts_[move.direct] = 0;
+      counts_[move.into] += n;
+      counts_[move.out] += n;
+      entries += n;
+    }
+    for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
       const Split& split = splits_[t];
       const std::int64_t n = counts_[split.direct];
       if (n == 0) continue;
-      const std::int64_t m = split.always ? n : binomial(rng, n, split.via);
+      const std::int64_t m = binomial(rng, n, split.via);
       counts_[split.direct] -= m;
       counts_[split.into] += m;
       counts_[split.out] += m;
@@ -109,11 +127,11 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
     }
     if (entries == 0) continue;
     loops = 0;
-    if (r->self_slot >= 0) {
-      loops = negative_binomial(rng, entries, r->stay);
-      counts_[r->self_slot] = loops;
+    if (r.self_slot >= 0) {
+      loops = negative_binomial(rng, entries, r.stay);
+      counts_[r.self_slot] = loops;
     }
-    visit(*r, entries + loops);
+    visit(r, entries + loops);
   }
   // The destruction state is removed first and so expanded last: by now the
   // traversals into it are final.
