@@ -50,7 +50,8 @@ double log_factorial(std::int64_t k) {
 }
 
 // log P(X = k) for X ~ Poisson(mu), written so that the huge terms
-// k log mu and log k! cancel analytically rather than in rounding.
+// k log mu and log k! cancel analytically rather than in rounding. log_mu is
+// read only for k below the factorial table.
 double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
   const auto x = static_cast<double>(k);
   if (k < kFactorialTable) return -mu + x * log_mu - log_factorial_table()[k];
@@ -93,7 +94,6 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   const double b = 1.15 + 2.53 * spq;
   const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
   const double c = nd * bp.p + 0.5;
-  const double alpha = (2.83 + 5.1 / b) * spq;
   const double v_r = 0.92 - 4.2 / b;
   const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
   for (;;) {
@@ -108,6 +108,7 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     if (us >= 0.07 && v <= v_r) return k;
     // Accept if v under the hat lies below f(k) / f(mode): where the bounds
     // of the squeeze decide it, without the factorials' logarithms.
+    const double alpha = (2.83 + 5.1 / b) * spq;
     const double log_v = std::log(v * alpha / (a / (us * us) + b));
     const auto km = static_cast<double>(k > m ? k - m : m - k);
     if (binomial_squeeze_applies(km, npq)) {
@@ -161,11 +162,11 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
   const double b = 0.931 + 2.53 * std::sqrt(mean);
   const double a = -0.059 + 0.02483 * b;
   const double v_r = 0.9277 - 3.6224 / (b - 2.0);
-  // Most draws end at the quick acceptance; the logarithms of the full test
-  // are taken when one first gets there.
+  // Most draws end at the quick acceptance; what only the full test needs is
+  // computed there, log(mean) once and only for a k small enough that the
+  // pmf is taken from the factorial table.
   double log_mu = 0.0;
-  double log_inv_alpha = 0.0;
-  bool logs_taken = false;
+  bool log_mu_taken = false;
   for (;;) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
@@ -178,12 +179,12 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
     const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
     if (us < 0.013 && v > us) continue;
-    if (!logs_taken) {
+    const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
+    if (k < kFactorialTable && !log_mu_taken) {
       log_mu = std::log(mean);
-      log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
-      logs_taken = true;
+      log_mu_taken = true;
     }
-    const double log_v = std::log(v) + log_inv_alpha - std::log(a / (us * us) + b);
+    const double log_v = std::log(v * inv_alpha / (a / (us * us) + b));
     if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
   }
 }
