@@ -20,6 +20,11 @@ constexpr double kSmallMean = 10.0;
 // Legitimately reaching it has probability far below 1e-290.
 constexpr double kTinyMass = 1e-300;
 
+// Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
+// a product of ratios, which costs less than the factorials' logarithms; it
+// is also where the squeeze of binomial_squeeze_applies ends.
+constexpr std::int64_t kBinomialProductSteps = 20;
+
 constexpr double kPi = 3.14159265358979323846;
 const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
 
@@ -106,11 +111,29 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     if (!(x >= 0.0 && x < nd + 1.0)) continue;
     const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
-    // Accept if v under the hat lies below f(k) / f(mode): where the bounds
-    // of the squeeze decide it, without the factorials' logarithms.
+    // Accept if v under the hat lies below f(k) / f(mode). Near the mode
+    // that ratio is a short product of the pmf's successive ratios; farther
+    // out, where the bounds of the squeeze decide it, without the factorials'
+    // logarithms, else with them.
     const double alpha = (2.83 + 5.1 / b) * spq;
-    const double log_v = std::log(v * alpha / (a / (us * us) + b));
-    const auto km = static_cast<double>(k > m ? k - m : m - k);
+    const double scaled_v = v * alpha / (a / (us * us) + b);
+    const std::int64_t distance = k > m ? k - m : m - k;
+    if (distance <= kBinomialProductSteps) {
+      double f = 1.0;
+      if (k > m) {
+        for (std::int64_t i = m + 1; i <= k; ++i) {
+          f *= bp.ratio * (nd - static_cast<double>(i) + 1.0) / static_cast<double>(i);
+        }
+      } else {
+        for (std::int64_t i = k + 1; i <= m; ++i) {
+          f *= static_cast<double>(i) / (bp.ratio * (nd - static_cast<double>(i) + 1.0));
+        }
+      }
+      if (scaled_v <= f) return k;
+      continue;
+    }
+    const double log_v = std::log(scaled_v);
+    const auto km = static_cast<double>(distance);
     if (binomial_squeeze_applies(km, npq)) {
       const LogRange range = binomial_log_ratio_range(km, npq);
       if (log_v < range.low) return k;
