@@ -77,6 +77,10 @@ PathSampler::PathSampler(const Elimination& model, const RunTables& tables, cons
 TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* second) {
   assert(!second || has_second_);
   std::fill(counts_.begin(), counts_.end(), 0);
+  // Read through local pointers, which the draws' calls cannot change.
+  std::int64_t* const counts = counts_.data();
+  const Move* const moves = moves_.data();
+  const Split* const splits = splits_.data();
   TrialRecord record;
   double second_cost = 0.0;
   // A state's visits are its departures: one per entry (plus the initial
@@ -95,9 +99,9 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
   std::int64_t loops = 0;
   if (start_.self_slot >= 0) {
     loops = negative_binomial(rng, 1, start_.stay);
-    counts_[start_.self_slot] = loops;
+    counts[start_.self_slot] = loops;
   }
-  counts_[start_exit_slot_] = 1;
+  counts[start_exit_slot_] = 1;
   visit(start_, 1 + loops);
 
   // Put the removed states back, last removed first. Each traversal i -> j
@@ -108,34 +112,34 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
     // writes (those of ways past k), so their order does not matter.
     std::int64_t entries = 0;
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
-      const Move& move = moves_[t];
-      const std::int64_t n = counts_[move.direct];
-      counts_[move.direct] = 0;
-      counts_[move.into] += n;
-      counts_[move.out] += n;
+      const Move& move = moves[t];
+      const std::int64_t n = counts[move.direct];
+      counts[move.direct] = 0;
+      counts[move.into] += n;
+      counts[move.out] += n;
       entries += n;
     }
     for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
-      const Split& split = splits_[t];
-      const std::int64_t n = counts_[split.direct];
+      const Split& split = splits[t];
+      const std::int64_t n = counts[split.direct];
       if (n == 0) continue;
       const std::int64_t m = binomial(rng, n, split.via);
-      counts_[split.direct] -= m;
-      counts_[split.into] += m;
-      counts_[split.out] += m;
+      counts[split.direct] -= m;
+      counts[split.into] += m;
+      counts[split.out] += m;
       entries += m;
     }
     if (entries == 0) continue;
     loops = 0;
     if (r.self_slot >= 0) {
       loops = negative_binomial(rng, entries, r.stay);
-      counts_[r.self_slot] = loops;
+      counts[r.self_slot] = loops;
     }
     visit(r, entries + loops);
   }
   // The destruction state is removed first and so expanded last: by now the
   // traversals into it are final.
-  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts_[d.slot];
+  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts[d.slot];
   if (second) *second = {second_cost, record.brk};
   return record;
 }
