@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -132,10 +133,19 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
       if (scaled_v <= f) return k;
       continue;
     }
-    const double log_v = std::log(scaled_v);
     const auto km = static_cast<double>(distance);
-    if (binomial_squeeze_applies(km, npq)) {
-      const LogRange range = binomial_log_ratio_range(km, npq);
+    const bool squeezed = binomial_squeeze_applies(km, npq);
+    LogRange range{};
+    if (squeezed) {
+      // Most draws fall clear of the squeeze's bounds by more than the
+      // width of log_range, which then decides without a logarithm.
+      range = binomial_log_ratio_range(km, npq);
+      const LogRange near_v = log_range(scaled_v);
+      if (near_v.high < range.low) return k;
+      if (near_v.low > range.high) continue;
+    }
+    const double log_v = std::log(scaled_v);
+    if (squeezed) {
       if (log_v < range.low) return k;
       if (log_v > range.high) continue;
     }
@@ -207,8 +217,12 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
       log_mu = std::log(mean);
       log_mu_taken = true;
     }
-    const double log_v = std::log(v * inv_alpha / (a / (us * us) + b));
-    if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
+    const double scaled_v = v * inv_alpha / (a / (us * us) + b);
+    const double log_f = log_poisson_pmf(k, mean, log_mu);
+    const LogRange near_v = log_range(scaled_v);
+    if (near_v.high <= log_f) return k;
+    if (near_v.low > log_f) continue;
+    if (std::log(scaled_v) <= log_f) return k;
   }
 }
 
@@ -257,6 +271,26 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   const double d = x - y;
   return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
          stirling_tail(y);
+}
+
+LogRange log_range(double x) {
+  assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
+  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
+  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  constexpr int kMantissaBits = 52;
+  const auto exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
+  bits =
+      (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1023} << kMantissaBits);
+  double m = 0.0;
+  std::memcpy(&m, &bits, sizeof m);
+  constexpr double kLog2 = 0.69314718055994530942;
+  constexpr double kLogLog2 = -0.36651292058166432701;
+  // Far more than the rounding of these few operations.
+  constexpr double kMargin = 1e-9;
+  const double base = static_cast<double>(exponent) * kLog2;
+  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
 }
 
 LogRange binomial_log_ratio_range(double km, double npq) {
