@@ -96,7 +96,7 @@ double eliminate_state(TransientChain& chain, int k) {
 }
 
 Elimination eliminate_all(const TransientChain& chain) {
-  Elimination e{chain, std::vector<double>(chain.size()), {}, {}};
+  Elimination e{chain, std::vector<double>(chain.size()), {}, {}, chain};
   TransientChain& p = e.reduced;
   const int n = chain.size();
   std::vector<int> ins;
@@ -121,6 +121,77 @@ Elimination eliminate_all(const TransientChain& chain) {
   e.first_folded.push_back(e.folded.size());
   e.leave[n - 1] = leaving_probability(p, n - 1);
   return e;
+}
+
+std::vector<int> sampling_order(const TransientChain& chain) {
+  const int n = chain.size();
+  const int columns = n + 1;
+  // The pattern of non-zero entries among the states not yet removed, and
+  // absorption, which is never removed.
+  std::vector<char> linked(static_cast<std::size_t>(n) * columns, 0);
+  const auto at = [&](int i, int j) -> char& {
+    return linked[static_cast<std::size_t>(i) * columns + j];
+  };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < columns; ++j) at(i, j) = chain.at(i, j) > 0.0;
+  }
+  std::vector<char> removed(columns, 0);
+  std::vector<int> order;
+  order.reserve(n);
+  const auto remove = [&](int k) {
+    order.push_back(k);
+    removed[k] = 1;
+    for (int i = 0; i < n; ++i) {
+      if (removed[i] || !at(i, k)) continue;
+      for (int j = 0; j < columns; ++j) {
+        if (!removed[j] && at(k, j)) at(i, j) = 1;
+      }
+    }
+  };
+  if (chain.destroyed >= 0) remove(chain.destroyed);
+  while (static_cast<int>(order.size()) < n - 1) {
+    int best = -1;
+    long best_cost = 0;
+    for (int k = 0; k < chain.start(); ++k) {
+      if (removed[k]) continue;
+      long splits = 0;
+      long fill = 0;
+      for (int i = 0; i < n; ++i) {
+        if (i == k || removed[i] || !at(i, k)) continue;
+        for (int j = 0; j < columns; ++j) {
+          if (j == k || removed[j] || !at(k, j)) continue;
+          ++(at(i, j) ? splits : fill);
+        }
+      }
+      // Far more splits than fill-ins than states (at most 76 x 77).
+      const long cost = splits * columns * columns + fill;
+      if (best < 0 || cost < best_cost) {
+        best = k;
+        best_cost = cost;
+      }
+    }
+    remove(best);
+  }
+  order.push_back(chain.start());
+  return order;
+}
+
+TransientChain reordered(const TransientChain& chain, const std::vector<int>& order) {
+  const int n = chain.size();
+  assert(static_cast<int>(order.size()) == n && order.back() == chain.start());
+  std::vector<int> position(n + 1, -1);
+  for (int i = 0; i < n; ++i) position[order[i]] = i;
+  position[n] = n;  // absorption stays the last column
+  TransientChain r;
+  r.states.reserve(n);
+  for (int i = 0; i < n; ++i) r.states.push_back(chain.states[order[i]]);
+  r.destroyed = chain.destroyed < 0 ? -1 : position[chain.destroyed];
+  r.p.assign(chain.p.size(), 0.0);
+  for (int i = 0; i < n; ++i) {
+    assert(position[i] >= 0);
+    for (int j = 0; j <= n; ++j) r.at(position[i], position[j]) = chain.at(i, j);
+  }
+  return r;
 }
 
 std::vector<double> expected_visits(const Elimination& e) {

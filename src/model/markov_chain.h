@@ -28,8 +28,8 @@ struct TransientChain {
 
 // Requires 0 <= stari < starf <= STAR_SLOTS. The destruction state is
 // eliminated first and the start state last; between them the states two
-// drops in, then one, then none, each group highest star first (the order
-// that leaves the path sampler the fewest paths to split).
+// drops in, then one, then none, each group highest star first (an order
+// with little fill-in; the path sampler chooses its own, sampling_order).
 TransientChain build_transient_chain(const AttemptTransitions& table, int stari, int starf);
 
 // The probability of leaving state k for states after it or absorption, as a
@@ -59,8 +59,22 @@ struct Elimination {
   std::vector<double> leave;
   std::vector<FoldedPath> folded;
   std::vector<std::size_t> first_folded;
+  TransientChain built;  // the chain as it was before the elimination
 };
 Elimination eliminate_all(const TransientChain& chain);
+
+// The order, as indices of chain's states, in which the path sampler removes
+// them: the destruction state first (its traversals are final when it is put
+// back, last), the start last, and between them, greedily, the state whose
+// removal folds the fewest paths into entries that are already non-zero
+// (each such path costs a trial a binomial draw when the state is put back),
+// then the fewest new entries. The exact figures keep the chain's own order.
+std::vector<int> sampling_order(const TransientChain& chain);
+
+// The same chain with its states renumbered, chain.states[order[i]] becoming
+// state i. Requires order to be a permutation of the states that ends with
+// the start.
+TransientChain reordered(const TransientChain& chain, const std::vector<int>& order);
 
 // Expected visits to every state of the chain, by elimination then back
 // substitution.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,6 +20,11 @@ constexpr double kSmallMean = 10.0;
 // been pushed past the end of the distribution by rounding; it starts over.
 // Legitimately reaching it has probability far below 1e-290.
 constexpr double kTinyMass = 1e-300;
+
+// Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
+// a product of ratios, which costs less than the factorials' logarithms; it
+// is also where the squeeze of binomial_squeeze_applies ends.
+constexpr std::int64_t kBinomialProductSteps = 20;
 
 constexpr double kPi = 3.14159265358979323846;
 const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
@@ -50,7 +56,8 @@ double log_factorial(std::int64_t k) {
 }
 
 // log P(X = k) for X ~ Poisson(mu), written so that the huge terms
-// k log mu and log k! cancel analytically rather than in rounding.
+// k log mu and log k! cancel analytically rather than in rounding. log_mu is
+// read only for k below the factorial table.
 double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
   const auto x = static_cast<double>(k);
   if (k < kFactorialTable) return -mu + x * log_mu - log_factorial_table()[k];
@@ -93,7 +100,6 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   const double b = 1.15 + 2.53 * spq;
   const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
   const double c = nd * bp.p + 0.5;
-  const double alpha = (2.83 + 5.1 / b) * spq;
   const double v_r = 0.92 - 4.2 / b;
   const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
   for (;;) {
@@ -106,12 +112,40 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     if (!(x >= 0.0 && x < nd + 1.0)) continue;
     const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
-    // Accept if v under the hat lies below f(k) / f(mode): where the bounds
-    // of the squeeze decide it, without the factorials' logarithms.
-    const double log_v = std::log(v * alpha / (a / (us * us) + b));
-    const auto km = static_cast<double>(k > m ? k - m : m - k);
-    if (binomial_squeeze_applies(km, npq)) {
-      const LogRange range = binomial_log_ratio_range(km, npq);
+    // Accept if v under the hat lies below f(k) / f(mode). Near the mode
+    // that ratio is a short product of the pmf's successive ratios; farther
+    // out, where the bounds of the squeeze decide it, without the factorials'
+    // logarithms, else with them.
+    const double alpha = (2.83 + 5.1 / b) * spq;
+    const double scaled_v = v * alpha / (a / (us * us) + b);
+    const std::int64_t distance = k > m ? k - m : m - k;
+    if (distance <= kBinomialProductSteps) {
+      double f = 1.0;
+      if (k > m) {
+        for (std::int64_t i = m + 1; i <= k; ++i) {
+          f *= bp.ratio * (nd - static_cast<double>(i) + 1.0) / static_cast<double>(i);
+        }
+      } else {
+        for (std::int64_t i = k + 1; i <= m; ++i) {
+          f *= static_cast<double>(i) / (bp.ratio * (nd - static_cast<double>(i) + 1.0));
+        }
+      }
+      if (scaled_v <= f) return k;
+      continue;
+    }
+    const auto km = static_cast<double>(distance);
+    const bool squeezed = binomial_squeeze_applies(km, npq);
+    LogRange range{};
+    if (squeezed) {
+      // Most draws fall clear of the squeeze's bounds by more than the
+      // width of log_range, which then decides without a logarithm.
+      range = binomial_log_ratio_range(km, npq);
+      const LogRange near_v = log_range(scaled_v);
+      if (near_v.high < range.low) return k;
+      if (near_v.low > range.high) continue;
+    }
+    const double log_v = std::log(scaled_v);
+    if (squeezed) {
       if (log_v < range.low) return k;
       if (log_v > range.high) continue;
     }
@@ -161,11 +195,11 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
   const double b = 0.931 + 2.53 * std::sqrt(mean);
   const double a = -0.059 + 0.02483 * b;
   const double v_r = 0.9277 - 3.6224 / (b - 2.0);
-  // Most draws end at the quick acceptance; the logarithms of the full test
-  // are taken when one first gets there.
+  // Most draws end at the quick acceptance; what only the full test needs is
+  // computed there, log(mean) once and only for a k small enough that the
+  // pmf is taken from the factorial table.
   double log_mu = 0.0;
-  double log_inv_alpha = 0.0;
-  bool logs_taken = false;
+  bool log_mu_taken = false;
   for (;;) {
     const double u = uniform_open(rng) - 0.5;
     const double v = uniform_open(rng);
@@ -178,13 +212,17 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
     const auto k = static_cast<std::int64_t>(x);
     if (us >= 0.07 && v <= v_r) return k;
     if (us < 0.013 && v > us) continue;
-    if (!logs_taken) {
+    const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
+    if (k < kFactorialTable && !log_mu_taken) {
       log_mu = std::log(mean);
-      log_inv_alpha = std::log(1.1239 + 1.1328 / (b - 3.4));
-      logs_taken = true;
+      log_mu_taken = true;
     }
-    const double log_v = std::log(v) + log_inv_alpha - std::log(a / (us * us) + b);
-    if (log_v <= log_poisson_pmf(k, mean, log_mu)) return k;
+    const double scaled_v = v * inv_alpha / (a / (us * us) + b);
+    const double log_f = log_poisson_pmf(k, mean, log_mu);
+    const LogRange near_v = log_range(scaled_v);
+    if (near_v.high <= log_f) return k;
+    if (near_v.low > log_f) continue;
+    if (std::log(scaled_v) <= log_f) return k;
   }
 }
 
@@ -233,6 +271,26 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   const double d = x - y;
   return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
          stirling_tail(y);
+}
+
+LogRange log_range(double x) {
+  assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
+  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
+  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  constexpr int kMantissaBits = 52;
+  const auto exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
+  bits =
+      (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1023} << kMantissaBits);
+  double m = 0.0;
+  std::memcpy(&m, &bits, sizeof m);
+  constexpr double kLog2 = 0.69314718055994530942;
+  constexpr double kLogLog2 = -0.36651292058166432701;
+  // Far more than the rounding of these few operations.
+  constexpr double kMargin = 1e-9;
+  const double base = static_cast<double>(exponent) * kLog2;
+  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
 }
 
 LogRange binomial_log_ratio_range(double km, double npq) {

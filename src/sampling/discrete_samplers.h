@@ -39,6 +39,11 @@ struct LogRange {
 // Requires binomial_squeeze_applies(km, npq).
 LogRange binomial_log_ratio_range(double km, double npq);
 
+// A range that holds log(x), about 0.06 wide, from x's binary exponent and two
+// straight lines through its mantissa: a comparison of log(x) with a number
+// outside it needs no logarithm. Requires x positive, normal and finite.
+LogRange log_range(double x);
+
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.
 BinomialParams binomial_params(double success, double failure);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-PathSampler::PathSampler(const Elimination& e, const RunTables& tables, const RunTables* second)
+PathSampler::PathSampler(const Elimination& model, const RunTables& tables, const RunTables* second)
     : has_second_(second != nullptr) {
+  // The chain eliminated again in the order that leaves a trial the fewest
+  // draws; any order samples the same trials.
+  const Elimination e = eliminate_all(reordered(model.built, sampling_order(model.built)));
   const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;
@@ -28,14 +31,22 @@ PathSampler::PathSampler(const Elimination& e, const RunTables& tables, const Ru
   removed_.resize(n - 1);
   for (int k = 0; k < n - 1; ++k) {
     const double leave = e.leave[k];
-    Removed& r = removed_[k];
+    Removed& r = removed_[n - 2 - k];
+    r.first_move = static_cast<std::int32_t>(moves_.size());
     r.first_split = static_cast<std::int32_t>(splits_.size());
     for (std::size_t f = e.first_folded[k]; f < e.first_folded[k + 1]; ++f) {
       const FoldedPath& path = e.folded[f];
-      const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
-      splits_.push_back({slot_of(path.i, path.j), slot_of(path.i, k), slot_of(k, path.j),
-                         path.direct == 0.0, binomial_params(via, path.direct)});
+      const std::int32_t direct = slot_of(path.i, path.j);
+      const std::int32_t into = slot_of(path.i, k);
+      const std::int32_t out = slot_of(k, path.j);
+      if (path.direct == 0.0) {
+        moves_.push_back({direct, into, out});
+      } else {
+        const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
+        splits_.push_back({direct, into, out, binomial_params(via, path.direct)});
+      }
     }
+    r.end_move = static_cast<std::int32_t>(moves_.size());
     r.end_split = static_cast<std::int32_t>(splits_.size());
     const double self = chain.at(k, k);
     if (self > 0.0) r.self_slot = slot_of(k, k);
@@ -66,6 +77,10 @@ PathSampler::PathSampler(const Elimination& e, const RunTables& tables, const Ru
 TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* second) {
   assert(!second || has_second_);
   std::fill(counts_.begin(), counts_.end(), 0);
+  // Read through local pointers, which the draws' calls cannot change.
+  std::int64_t* const counts = counts_.data();
+  const Move* const moves = moves_.data();
+  const Split* const splits = splits_.data();
   TrialRecord record;
   double second_cost = 0.0;
   // A state's visits are its departures: one per entry (plus the initial
@@ -84,37 +99,47 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
   std::int64_t loops = 0;
   if (start_.self_slot >= 0) {
     loops = negative_binomial(rng, 1, start_.stay);
-    counts_[start_.self_slot] = loops;
+    counts[start_.self_slot] = loops;
   }
-  counts_[start_exit_slot_] = 1;
+  counts[start_exit_slot_] = 1;
   visit(start_, 1 + loops);
 
   // Put the removed states back, last removed first. Each traversal i -> j
   // of the chain without k went through k independently with probability w;
   // every entry into k is followed by a geometric number of loops on k.
-  for (auto r = removed_.rbegin(); r != removed_.rend(); ++r) {
+  for (const Removed& r : removed_) {
+    // The moves of a state and its splits read slots that none of them
+    // writes (those of ways past k), so their order does not matter.
     std::int64_t entries = 0;
-    for (std::int32_t t = r->first_split; t < r->end_split; ++t) {
-      const Split& split = splits_[t];
-      const std::int64_t n = counts_[split.direct];
+    for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
+      const Move& move = moves[t];
+      const std::int64_t n = counts[move.direct];
+      counts[move.direct] = 0;
+      counts[move.into] += n;
+      counts[move.out] += n;
+      entries += n;
+    }
+    for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
+      const Split& split = splits[t];
+      const std::int64_t n = counts[split.direct];
       if (n == 0) continue;
-      const std::int64_t m = split.always ? n : binomial(rng, n, split.via);
-      counts_[split.direct] -= m;
-      counts_[split.into] += m;
-      counts_[split.out] += m;
+      const std::int64_t m = binomial(rng, n, split.via);
+      counts[split.direct] -= m;
+      counts[split.into] += m;
+      counts[split.out] += m;
       entries += m;
     }
     if (entries == 0) continue;
     loops = 0;
-    if (r->self_slot >= 0) {
-      loops = negative_binomial(rng, entries, r->stay);
-      counts_[r->self_slot] = loops;
+    if (r.self_slot >= 0) {
+      loops = negative_binomial(rng, entries, r.stay);
+      counts[r.self_slot] = loops;
     }
-    visit(*r, entries + loops);
+    visit(r, entries + loops);
   }
   // The destruction state is removed first and so expanded last: by now the
   // traversals into it are final.
-  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts_[d.slot];
+  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts[d.slot];
   if (second) *second = {second_cost, record.brk};
   return record;
 }

@@ -18,8 +18,9 @@
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // From the run's eliminated chain; keeps no reference to it. With second,
-  // every trial is also priced by second's prices (see run).
+  // From the run's eliminated chain, which it eliminates again in its own
+  // order (sampling_order); keeps no reference to it. With second, every
+  // trial is also priced by second's prices (see run).
   PathSampler(const Elimination& elimination, const RunTables& tables,
               const RunTables* second = nullptr);
   // One trial: adds its attempts and destructions per star to tally. With
@@ -40,11 +41,20 @@ class PathSampler {
     std::int32_t direct;  // count slot of (i, j)
     std::int32_t into;    // slot of (i, k)
     std::int32_t out;     // slot of (k, j)
-    bool always;          // P_ij was 0 before k was removed: every traversal passes k
     BinomialParams via;   // success: through k
   };
-  // A removed state, in elimination order.
+  // A way (i, j) that did not exist before k was removed: every traversal
+  // passes k, and no draw is needed.
+  struct Move {
+    std::int32_t direct;
+    std::int32_t into;
+    std::int32_t out;
+  };
+  // A removed state, in the order the trial puts them back (the reverse of
+  // their removal), with its moves and splits.
   struct Removed {
+    std::int32_t first_move = 0;
+    std::int32_t end_move = 0;
     std::int32_t first_split = 0;
     std::int32_t end_split = 0;
     std::int32_t self_slot = -1;  // slot of (k, k), -1 without self-loop
@@ -59,11 +69,12 @@ class PathSampler {
     std::int32_t star;
   };
 
+  std::vector<Move> moves_;
   std::vector<Split> splits_;
-  std::vector<Removed> removed_;  // states 0..n-2 of the chain
+  std::vector<Removed> removed_;  // states n-2 down to 0 of the chain
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
-  std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
+  std::vector<std::int64_t> counts_;          // traversal counts per slot, reused by every trial
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only
 };

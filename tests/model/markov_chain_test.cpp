@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model/events.h"
 #include "model/run_model.h"
@@ -122,6 +124,44 @@ TEST(EliminateAll, FoldedPathsAddUpToTheReducedChain) {
                          path.direct + p.at(path.i, k) * p.at(k, path.j) / e.leave[k])
             << "state " << k << " path " << path.i << " -> " << path.j;
       }
+    }
+  }
+}
+
+// The path sampler's order keeps the destruction state first and the start
+// last, and the renumbered chain has the same expected visits state by state.
+TEST(SamplingOrder, RenumbersTheStatesWithoutChangingTheChain) {
+  struct Case {
+    const char* name;
+    int event, stari, starf;
+  };
+  const Case cases[] = {
+      {"12 to 25", 0, 12, 25},
+      {"event 1, 0 to 24", 1, 0, 24},
+      {"0 to 12, never destroyed", 0, 0, 12},
+      {"event 2, 5 to 6", 2, 5, 6},
+  };
+  for (const Case& c : cases) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const TransientChain& chain = model.chain->built;
+    const std::vector<int> order = sampling_order(chain);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(chain.size())) << c.name;
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < chain.size(); ++i) ASSERT_EQ(sorted[i], i) << c.name;
+    EXPECT_EQ(order.back(), chain.start()) << c.name;
+    if (chain.destroyed >= 0) {
+      EXPECT_EQ(order.front(), chain.destroyed) << c.name;
+    }
+
+    const TransientChain renumbered = reordered(chain, order);
+    EXPECT_EQ(renumbered.destroyed, chain.destroyed < 0 ? -1 : 0) << c.name;
+    const std::vector<double> before = expected_visits(*model.chain);
+    const std::vector<double> after = expected_visits(eliminate_all(renumbered));
+    for (int i = 0; i < chain.size(); ++i) {
+      EXPECT_EQ(renumbered.states[i].star, chain.states[order[i]].star) << c.name;
+      EXPECT_EQ(renumbered.states[i].chance, chain.states[order[i]].chance) << c.name;
+      EXPECT_NEAR(after[i], before[order[i]], 1e-9 * before[order[i]]) << c.name << ", " << i;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,34 @@ TEST(Binomial, SqueezeRangeHoldsTheExactRatio) {
     }
   }
   EXPECT_GT(checked, 5000);
+}
+
+// The cheap range holds the logarithm, and is narrow enough to decide most
+// comparisons: at the ends of the doubles, at powers of two and the mantissa's
+// edges, where the tangent touches, and at random values in between.
+TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
+  std::vector<double> xs = {std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::max(),
+                            1.0,
+                            2.0,
+                            0.5,
+                            std::nextafter(2.0, 0.0),
+                            std::nextafter(1.0, 2.0),
+                            1.0 / std::log(2.0),
+                            3e-300,
+                            0.07,
+                            12345.678};
+  Rng rng(103);
+  for (int i = 0; i < 20000; ++i) {
+    xs.push_back(std::ldexp(1.0 + uniform_open(rng), static_cast<int>(rng.below(2000)) - 1000));
+  }
+  for (const double x : xs) {
+    const LogRange range = log_range(x);
+    const double exact = std::log(x);
+    ASSERT_LE(range.low, exact) << x;
+    ASSERT_GE(range.high, exact) << x;
+    ASSERT_LT(range.high - range.low, 0.0598) << x;
+  }
 }
 
 TEST(Binomial, StaysWithinZeroToN) {
