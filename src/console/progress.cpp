@@ -18,11 +18,11 @@ namespace {
 // rewrapped line spills into are all below the cursor and are cleared with
 // it; a terminal that cuts the line short leaves nothing below it. Nothing
 // else is drawn below the line while it shows, so no other text is erased.
-// The clearing never starts at the line's first column: from the screen's
-// top left corner, some terminals (tmux) take it for clearing the screen and
-// keep what it held in their scrollback. The erase writes a space, clears
-// after it, then clears the row.
-constexpr const char* kErase = "\r \033[J\r\033[K";
+// The clearing below never starts in the line's first column: from the
+// screen's top left corner, some terminals (tmux) take it for clearing the
+// screen and keep what it held in their scrollback. The erase steps one
+// column right, clears from there, then clears the row.
+constexpr const char* kErase = "\r\033[C\033[J\r\033[K";
 
 std::string duration(double seconds) {
   const auto s = static_cast<long>(seconds + 0.5);

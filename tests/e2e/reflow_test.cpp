@@ -62,11 +62,12 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
 
   // The program in tmux, shown by a client on a pseudo-terminal 80 columns
   // wide, as a user sees it; the window follows the client's size. Its line
-  // is drawn at the bottom of a full screen, after a line of the shell's own;
-  // the shell outlives a Ctrl-C (its trap is not inherited) to print the
-  // program's status.
-  void start() {
-    std::string script = std::string("trap : INT; seq 30; printf '%s\\n' ") + kBefore + "; \"$0\"";
+  // is drawn after `lines` lines and a line of the shell's own; the shell
+  // outlives a Ctrl-C (its trap is not inherited) to print the program's
+  // status.
+  void start(int lines) {
+    std::string script =
+        "trap : INT; seq " + std::to_string(lines) + "; printf '%s\\n' " + kBefore + "; \"$0\"";
     for (const auto& a : kBatch) script += " " + a;
     script += std::string("; printf '") + kEnded + "%d]\\n' $?; sleep 600";
     std::vector<std::string> command = {ENHSIM_TMUX,   "-S",      socket_, "-f",   "/dev/null",
@@ -149,19 +150,25 @@ std::vector<std::string> rows_from_before(const std::string& text) {
 }
 
 TEST_F(ProgressLineInATerminalThatRewraps, NarrowingLeavesNoPartOfTheLineBehind) {
+  // Where the rewrapped line needs more rows than the screen has above it,
+  // tmux moves its first rows into the scrollback, out of any program's
+  // reach: the line starts low on a full screen, or right below the top row,
+  // which a rewrap into two rows makes the line's first.
   const struct {
     const char* name;
+    int lines;                // printed before the shell's line: 30 fill the screen
     std::vector<int> widths;  // the window's columns, one after another, from 80
     bool interrupted;         // Ctrl-C after the last, else the run ends
   } cases[] = {
-      {"narrowed to 20 columns", {20}, false},
-      {"narrowed to 30, then to 9 columns", {30, 9}, false},
-      {"narrowed to 15, then widened again", {15, 80}, false},
-      {"narrowed to 20 columns, then Ctrl-C", {20}, true},
+      {"narrowed to 20 columns", 30, {20}, false},
+      {"narrowed to 30, then to 9 columns", 30, {30, 9}, false},
+      {"narrowed to 15, then widened again", 30, {15, 80}, false},
+      {"narrowed to 20 columns, then Ctrl-C", 30, {20}, true},
+      {"narrowed to 20 columns, the line now at the top", 0, {20}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    start();
+    start(c.lines);
     ASSERT_TRUE(shows_within("진행:", 30000)) << rows();
     for (const int width : c.widths) {
       resize(width);
