@@ -108,11 +108,12 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
       waitpid(client_, nullptr, 0);
       client_ = -1;
     }
+    // With the client gone, the drain's read fails and it returns.
+    if (drain_.joinable()) drain_.join();
     if (master_ >= 0) {
-      close(master_);  // ends the drain's read
+      close(master_);
       master_ = -1;
     }
-    if (drain_.joinable()) drain_.join();
   }
 
   // Every row tmux holds for the program, its scrollback first.
