@@ -12,8 +12,17 @@
 
 namespace {
 
-// Back to the start of the line and clear it.
-constexpr const char* kErase = "\r\033[K";
+// The line is drawn with the cursor left at its start, and cleared from there
+// to the end of the screen. A terminal that rewraps its text when it is
+// narrowed keeps the cursor at the same place in the text, so the rows the
+// rewrapped line spills into are all below the cursor and are cleared with
+// it; a terminal that cuts the line short leaves nothing below it. Nothing
+// else is drawn below the line while it shows, so no other text is erased.
+// The clearing below never starts in the line's first column: from the
+// screen's top left corner, some terminals (tmux) take it for clearing the
+// screen and keep what it held in their scrollback. The erase steps one
+// column right, clears from there, then clears the row.
+constexpr const char* kErase = "\r\033[C\033[J\r\033[K";
 
 std::string duration(double seconds) {
   const auto s = static_cast<long>(seconds + 0.5);
@@ -96,8 +105,10 @@ void ProgressLine::write(const std::string& text) {
     const int width = display_width(text);
     std::fprintf(stderr, "\r%s%*s", text.c_str(), std::max(drawn_width_ - width, 0), "");
     drawn_width_ = width;
+  } else if (text.empty()) {
+    std::fputs(kErase, stderr);
   } else {
-    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fprintf(stderr, "\r%s\033[J\r", text.c_str());
   }
   std::fflush(stderr);
 }

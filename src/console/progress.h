@@ -1,9 +1,11 @@
 // A one-line progress indicator on standard error for long runs: percent
 // done, elapsed and remaining time, redrawn a few times a second and erased
 // when the run ends or a signal interrupts it. The line never takes the
-// terminal's last column, so it cannot wrap; typed keys are not echoed
-// while it shows. On a terminal without escape sequences (TERM=dumb) it is
-// drawn and erased with carriage returns and spaces alone.
+// terminal's last column, so it cannot wrap; the cursor stays at its start,
+// so that it is erased whole even after a narrowed terminal has rewrapped
+// it. Typed keys are not echoed while it shows. On a terminal without
+// escape sequences (TERM=dumb) it is drawn and erased with carriage returns
+// and spaces alone.
 #pragma once
 
 #include <atomic>

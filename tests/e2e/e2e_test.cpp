@@ -1067,6 +1067,15 @@ TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndAnInterruptEras
       EXPECT_LT(columns_of(draw), 30u) << draw;
     }
     EXPECT_GE(draws, 2u) << seen_;
+    // The only sequences clear the line and below it or step right; none
+    // moves the cursor up: in a terminal that cut the line short on a
+    // resize, the rows above hold the user's own text.
+    const std::regex escape("\x1b(\\[[0-9;?]*)?(.)");
+    for (std::sregex_iterator it(seen_.begin(), seen_.end(), escape), end; it != end; ++it) {
+      const std::string sequence = (*it)[0];
+      EXPECT_TRUE(sequence == "\x1b[J" || sequence == "\x1b[K" || sequence == "\x1b[C")
+          << sequence.substr(1);
+    }
     const std::string erase = "\r\x1b[K";
     ASSERT_GE(seen_.size(), erase.size());
     EXPECT_EQ(seen_.substr(seen_.size() - erase.size()), erase) << seen_;
