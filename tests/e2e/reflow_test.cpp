@@ -20,16 +20,18 @@
 
 namespace {
 
-// A batch that runs for a few seconds in a release build, so that the
-// terminal can be resized while its line shows.
-const std::vector<std::string> kBatch = {"--level=150", "--start=12",      "--target=25",
-                                         "--nojak=2.5", "--event=0",       "--seed=1",
-                                         "--threads=1", "--trials=1500000"};
+// A batch that runs for a few seconds, so that the terminal can be resized
+// while its line shows: the sanitizers' build is many times slower and
+// needs fewer trials for as long a batch.
 #ifdef ENHSIM_SANITIZED
+constexpr const char* kTrials = "--trials=200000";
 constexpr int kBatchMilliseconds = 900000;
 #else
+constexpr const char* kTrials = "--trials=1500000";
 constexpr int kBatchMilliseconds = 120000;
 #endif
+const std::vector<std::string> kBatch = {"--level=150", "--start=12", "--target=25", "--nojak=2.5",
+                                         "--event=0",   "--seed=1",   "--threads=1", kTrials};
 
 // What the program's shell prints before it, and after it with its status.
 constexpr const char* kBefore = "before";
