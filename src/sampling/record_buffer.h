@@ -3,8 +3,10 @@
 // pages, so that first touching it takes a few page faults, not hundreds.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <span>
 
@@ -62,7 +64,8 @@ class RecordBuffer {
  private:
   // Far above any batch the program allows, and small enough that the sizes
   // computed from it do not overflow.
-  static constexpr std::size_t kMaxBytes = std::size_t{1} << 46;
+  static constexpr std::size_t kMaxBytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 46, SIZE_MAX / 2));
 
   TrialRecord* begin() const { return static_cast<TrialRecord*>(memory_); }
 
