@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,71 @@ void run_records(const Engine& prototype, const BatchPlan& plan, std::span<Trial
              });
 }
 
+// A trial that starts below kRestartStar passes the stars below it only on
+// its first climb: no way back from a destruction leads there. It climbs
+// attempt by attempt until it first stands at kRestartStar, and the path
+// sampler takes it from there, on the chain from that star, which leaves
+// those stars out. Only where every way up from below lands in
+// (kRestartStar, 0), so that the climb always ends in that one state.
+bool climbs_to_restart(const RunModel& model) {
+  const RunSettings& s = model.settings;
+  if (s.stari >= kRestartStar || s.starf <= kRestartStar) return false;
+  for (int state = 0; state < state_index(kRestartStar, 0); ++state) {
+    const StateTransitions& out = model.transitions.from[state];
+    for (int e = 0; e < out.count; ++e) {
+      const TrialState to = out.edges[e].to;
+      if (to.star >= kRestartStar && (to.star != kRestartStar || to.chance != 0)) return false;
+    }
+  }
+  return true;
+}
+
+// The climb to kRestartStar, then the sampler from there; with second prices,
+// both price every trial twice. Requires climbs_to_restart(model).
+class ClimbThenSample {
+ public:
+  ClimbThenSample(const RunModel& model, const Elimination& from_restart,
+                  const RunTables* second = nullptr)
+      : climb_(second ? DirectEngine(model.transitions, model.tables, *second, model.settings.stari,
+                                     kRestartStar)
+                      : DirectEngine(model.transitions, model.tables, model.settings.stari,
+                                     kRestartStar)),
+        sampler_(from_restart, model.tables, second) {
+    assert(climbs_to_restart(model));
+  }
+
+  void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second) {
+    climb_.run(rng, velt, tally, second);
+    for (std::size_t i = 0; i < velt.size(); ++i) {
+      TrialRecord second_rest;
+      const TrialRecord rest =
+          sampler_.sample_trial(rng, tally, second.empty() ? nullptr : &second_rest);
+      velt[i].cost += rest.cost;
+      velt[i].brk += rest.brk;
+      if (!second.empty()) {
+        second[i].cost += second_rest.cost;
+        second[i].brk += second_rest.brk;
+      }
+    }
+  }
+
+ private:
+  DirectEngine climb_;
+  PathSampler sampler_;
+};
+
+// Runs the batch with the path sampler, after the climb where it applies.
+void run_sampled(const RunModel& model, const RunTables* second, const BatchPlan& plan,
+                 std::span<TrialRecord> velt, std::span<TrialRecord> second_velt, Tally& tally) {
+  if (climbs_to_restart(model)) {
+    const Elimination from_restart =
+        eliminate_all(build_transient_chain(model.transitions, kRestartStar, model.settings.starf));
+    run_records(ClimbThenSample(model, from_restart, second), plan, velt, second_velt, tally);
+  } else {
+    run_records(PathSampler(*model.chain, model.tables, second), plan, velt, second_velt, tally);
+  }
+}
+
 }  // namespace
 
 Rng block_rng(std::uint64_t seed, std::uint64_t block) {
@@ -108,7 +174,7 @@ void run_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialReco
   assert(batch_fits(model, velt.size()));
   const RunSettings& s = model.settings;
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
-    run_records(PathSampler(*model.chain, model.tables), plan, velt, {}, tally);
+    run_sampled(model, nullptr, plan, velt, {}, tally);
   } else {
     run_records(DirectEngine(model.transitions, model.tables, s.stari, s.starf), plan, velt, {},
                 tally);
@@ -139,8 +205,7 @@ void run_batch(const RunModel& model, const RunModel& other, const BatchPlan& pl
   assert(other_velt.size() == velt.size());
   const RunSettings& s = model.settings;
   if (plan.engine == EngineKind::kPathSampler && model.makes_attempts()) {
-    run_records(PathSampler(*model.chain, model.tables, &other.tables), plan, velt, other_velt,
-                tally);
+    run_sampled(model, &other.tables, plan, velt, other_velt, tally);
   } else {
     run_records(DirectEngine(model.transitions, model.tables, other.tables, s.stari, s.starf), plan,
                 velt, other_velt, tally);

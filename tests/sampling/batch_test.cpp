@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/model_for.h"
@@ -56,11 +57,39 @@ TEST(Batch, SamplerBatchesAreReproducibleToo) {
               run_with(5, 2, trials, 25, EngineKind::kPathSampler), "path sampler");
 }
 
+// The path sampler's batches, those that climb to the restart star attempt
+// by attempt before sampling too (a start below it; event 3 climbs two stars
+// at once up to star 10, event 2 makes stars 5, 10 and 15 certain), give
+// the direct engine's distribution of costs and destructions.
 TEST(Batch, BothEnginesGiveTheSameCostDistribution) {
+  struct Case {
+    int stari, starf, event;
+  };
   constexpr std::size_t kTrials = 20000;
-  const BatchOutcome direct = run_with(1, 2, kTrials, 22, EngineKind::kDirect);
-  const BatchOutcome sampled = run_with(2, 2, kTrials, 22, EngineKind::kPathSampler);
-  EXPECT_LT(ks_statistic(direct.costs(), sampled.costs()), ks_critical(0.001, kTrials, kTrials));
+  for (const Case c : {Case{12, 22, 0}, Case{0, 22, 0}, Case{3, 21, 3}, Case{5, 20, 2}}) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    BatchOutcome direct, sampled;
+    direct.velt.assign(kTrials, TrialRecord{-1.0, -1});
+    sampled.velt.assign(kTrials, TrialRecord{-1.0, -1});
+    run_batch(model, BatchPlan{1, 2, EngineKind::kDirect}, direct.velt, direct.tally);
+    run_batch(model, BatchPlan{2, 2, EngineKind::kPathSampler}, sampled.velt, sampled.tally);
+    const std::string name = std::to_string(c.stari) + " to " + std::to_string(c.starf) +
+                             ", event " + std::to_string(c.event);
+    EXPECT_LT(ks_statistic(direct.costs(), sampled.costs()), ks_critical(0.001, kTrials, kTrials))
+        << name;
+    std::vector<double> direct_brk, sampled_brk;
+    for (std::size_t i = 0; i < kTrials; ++i) {
+      direct_brk.push_back(static_cast<double>(direct.velt[i].brk));
+      sampled_brk.push_back(static_cast<double>(sampled.velt[i].brk));
+    }
+    EXPECT_LT(ks_statistic(direct_brk, sampled_brk), ks_critical(0.001, kTrials, kTrials)) << name;
+    // Every star's attempts are counted once, by the climb or by the sampler.
+    for (int star = 0; star < c.starf; ++star) {
+      const double expected = model.exact.attempts[star] * kTrials;
+      EXPECT_NEAR(static_cast<double>(sampled.tally.attempts[star]), expected, 0.05 * expected + 50)
+          << name << ", star " << star;
+    }
+  }
 }
 
 TEST(Batch, OtherSeedGivesOtherFigures) {
