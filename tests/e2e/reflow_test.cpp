@@ -22,9 +22,10 @@ namespace {
 
 // A batch that runs for a few seconds, so that the terminal can be resized
 // while its line shows: the sanitizers' build is many times slower and
-// needs fewer trials for as long a batch.
+// needs fewer trials for as long a batch, yet enough for the line, which
+// shows only where the estimate (of a release build's speed) passes a second.
 #ifdef ENHSIM_SANITIZED
-constexpr const char* kTrials = "--trials=200000";
+constexpr const char* kTrials = "--trials=600000";
 constexpr int kBatchMilliseconds = 900000;
 #else
 constexpr const char* kTrials = "--trials=1500000";
