@@ -2,6 +2,7 @@
 // the same run (see literal_bench.cpp), and the exact solve.
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <vector>
 
 #include "model/run_model.h"
@@ -73,6 +74,34 @@ BENCHMARK(BM_Batch)
     ->Args({25, 1, 1})
     ->Args({22, 0, 2})
     ->Args({25, 1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The direct batch that records the ladder's passages, against BM_Batch's
+// plain direct batch to the same target. Args: target star.
+void BM_BatchWithPassages(benchmark::State& state) {
+  const RunModel model = build_run_model(settings_to(static_cast<int>(state.range(0))));
+  const BatchPlan plan{1, 1, EngineKind::kDirect};
+  const auto stars = static_cast<std::size_t>(model.settings.starf - model.settings.stari - 1);
+  std::vector<TrialRecord> velt(TRIALS);
+  std::vector<TrialRecord> records(stars * TRIALS);
+  std::vector<std::span<TrialRecord>> passages;
+  for (std::size_t k = 0; k < stars; ++k) {
+    passages.push_back(std::span(records).subspan(k * TRIALS, TRIALS));
+  }
+  for (auto _ : state) {
+    Tally tally;
+    run_batch_with_passages(model, plan, velt, passages, tally);
+    benchmark::DoNotOptimize(tally);
+  }
+  state.counters["per_trial"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchWithPassages)
+    ->ArgNames({"target"})
+    ->Arg(17)
+    ->Arg(22)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

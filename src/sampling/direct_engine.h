@@ -142,9 +142,21 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
   std::int64_t restarts_before[kLanes] = {};
   // With passages: the highest star the lane's trial has stood at, and what
   // it had paid on first standing at each star above its start.
+  // Rows are in state order, star by star, and the restart rows and kDone
+  // come after them all, so a lane reaches a star above its highest only at
+  // a row offset at least above[l]: one comparison per attempt, no load.
+  // (A restart row passes it too, rarely, and is then told apart.)
   int highest[kLanes];
+  std::uint16_t above[kLanes];
   TrialRecord paid[kPassages ? kLanes : 1][kPassages ? kMaxPassages : 1];
-  for (int& h : highest) h = stari_;
+  const auto first_row_above = [&](int star) {
+    return star + 1 >= starf_ ? kDone
+                              : static_cast<std::uint16_t>(state_index(star + 1, 0) * sizeof(Row));
+  };
+  for (int l = 0; l < kLanes; ++l) {
+    highest[l] = stari_;
+    above[l] = first_row_above(stari_);
+  }
   std::size_t started = 0;
   std::size_t written = 0;
   int lanes = 0;
@@ -162,14 +174,15 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
     for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
     return restarts;
   };
-  // Every star from the highest before up to star, short of the target
-  // (whose passage is the trial's own record), now first reached.
-  const auto record_passages = [&](int l, int star) {
+  // What the trial had paid, for every star above from (the highest before)
+  // up to star, short of the target (whose passage is the trial's own
+  // record). It takes the lane's figures as values, so that they can stay in
+  // registers on the hot path.
+  const auto record_passages = [&](int l, int from, int star, double paid_so_far) {
     const std::int64_t brk = restarts_of(l) - restarts_before[l];
-    for (int t = highest[l] + 1; t <= star && t < starf_; ++t) {
-      paid[l][t - stari_ - 1] = {cost[l], brk};
+    for (int t = from + 1; t <= star && t < starf_; ++t) {
+      paid[l][t - stari_ - 1] = {paid_so_far, brk};
     }
-    highest[l] = star;
   };
   const auto step = [&](int l, std::uint32_t x) {
     // The low half of x * 10^4, in 32-bit arithmetic.
@@ -182,8 +195,14 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
     if constexpr (kPassages) {
       // A trial first stands higher only a few times, so the destructions
       // so far are summed only then. A done trial stands at the target.
-      const int star = at[l] == kDone ? starf_ : star_[at[l] / sizeof(Row)];
-      if (star > highest[l]) record_passages(l, star);
+      if (at[l] >= above[l]) {
+        const int star = at[l] == kDone ? starf_ : star_[at[l] / sizeof(Row)];
+        if (star > highest[l]) {
+          record_passages(l, highest[l], star, cost[l]);
+          highest[l] = star;
+          above[l] = first_row_above(star);
+        }
+      }
     }
   };
   const auto finish = [&](int l) {
@@ -191,6 +210,7 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
     if constexpr (kPassages) {
       for (std::size_t k = 0; k < passages.size(); ++k) passages[k][written] = paid[l][k];
       highest[l] = stari_;
+      above[l] = first_row_above(stari_);
     }
     if constexpr (kSecond) {
       second[written] = {second_cost[l], restarts - restarts_before[l]};
