@@ -701,37 +701,7 @@ class EndToEndAtATerminal : public testing::Test {
   // becomes the terminal's foreground group. The group is then not
   // orphaned, so a stop from the terminal stops it instead of being
   // discarded. The shell exits with the job's status.
-  void start_as_job(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), ENHSIM_BINARY);
-    int job_pipe[2];
-    ASSERT_EQ(pipe(job_pipe), 0);
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid_, 0) << "no pseudo-terminal";
-    if (pid_ == 0) {
-      close(job_pipe[0]);
-      const pid_t job = fork();
-      if (job == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
-        tcsetpgrp(STDIN_FILENO, getpgrp());
-        signal(SIGTTOU, SIG_DFL);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
-      setpgid(job, job);
-      if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
-      int status = 0;
-      while (waitpid(job, &status, 0) != job) {
-      }
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-    close(job_pipe[1]);
-    ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
-    close(job_pipe[0]);
-  }
+  void start_as_job(std::vector<std::string> args = {}) { start_job(std::move(args), true, -1); }
 
   // Runs the program in a background process group of the terminal's
   // session, as `enhsim &` under a job-control shell: the session leader (the
@@ -739,9 +709,18 @@ class EndToEndAtATerminal : public testing::Test {
   // pseudo-terminal, which `answers_` writes to, so that reading its answers
   // does not stop it; its output goes to the session's terminal.
   void start_in_background(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), ENHSIM_BINARY);
     int input_slave = -1;
     ASSERT_EQ(openpty(&answers_, &input_slave, nullptr, nullptr, nullptr), 0);
+    start_job(std::move(args), false, input_slave);
+    close(input_slave);
+  }
+
+  // The shell of both: on a new pseudo-terminal, it starts the program in a
+  // process group of its own (the terminal's foreground group when
+  // in_foreground; with input >= 0 reading from that descriptor), tells us
+  // the job's pid and exits with its status.
+  void start_job(std::vector<std::string> args, bool in_foreground, int input) {
+    args.insert(args.begin(), ENHSIM_BINARY);
     int job_pipe[2];
     ASSERT_EQ(pipe(job_pipe), 0);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
@@ -751,8 +730,15 @@ class EndToEndAtATerminal : public testing::Test {
       const pid_t job = fork();
       if (job == 0) {
         setpgid(0, 0);
-        dup2(input_slave, STDIN_FILENO);
-        close(input_slave);
+        if (in_foreground) {
+          signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
+          tcsetpgrp(STDIN_FILENO, getpgrp());
+          signal(SIGTTOU, SIG_DFL);
+        }
+        if (input >= 0) {
+          dup2(input, STDIN_FILENO);
+          close(input);
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -766,7 +752,6 @@ class EndToEndAtATerminal : public testing::Test {
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
-    close(input_slave);
     close(job_pipe[1]);
     ASSERT_EQ(read(job_pipe[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
     close(job_pipe[0]);
