@@ -19,6 +19,13 @@ RunSettings settings_to(int starf) {
   return settings;
 }
 
+// The time per trial of batches of TRIALS trials, one batch an iteration.
+void count_time_per_trial(benchmark::State& state) {
+  state.counters["per_trial"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_DirectAttempts(benchmark::State& state) {
   const RunModel model = build_run_model(settings_to(17));
   const DirectEngine engine(model.transitions, model.tables, model.settings.stari,
@@ -56,9 +63,7 @@ void BM_Batch(benchmark::State& state) {
     run_batch(model, plan, velt, tally);
     benchmark::DoNotOptimize(tally);
   }
-  state.counters["per_trial"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_time_per_trial(state);
 }
 // The direct engine is left out at 24 and 25, where one batch makes 2.7e10
 // and 1.3e12 attempts (about 50 s and 40 min at its speed).
@@ -94,9 +99,7 @@ void BM_BatchWithPassages(benchmark::State& state) {
     run_batch_with_passages(model, plan, velt, passages, tally);
     benchmark::DoNotOptimize(tally);
   }
-  state.counters["per_trial"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_time_per_trial(state);
 }
 BENCHMARK(BM_BatchWithPassages)
     ->ArgNames({"target"})
@@ -120,9 +123,7 @@ void BM_BatchTwoPrices(benchmark::State& state) {
     run_batch(model, other, plan, velt, other_velt, tally);
     benchmark::DoNotOptimize(tally);
   }
-  state.counters["per_trial"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_time_per_trial(state);
 }
 BENCHMARK(BM_BatchTwoPrices)
     ->ArgNames({"target", "engine", "threads"})
