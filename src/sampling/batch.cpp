@@ -91,7 +91,7 @@ bool climbs_to_restart(const RunModel& model) {
 // both price every trial twice. Requires climbs_to_restart(model).
 class ClimbThenSample {
  public:
-  ClimbThenSample(const RunModel& model, const Elimination& from_restart,
+  ClimbThenSample(const RunModel& model, const TransientChain& from_restart,
                   const RunTables* second = nullptr)
       : climb_(second ? DirectEngine(model.transitions, model.tables, *second, model.settings.stari,
                                      kRestartStar)
@@ -125,11 +125,12 @@ class ClimbThenSample {
 void run_sampled(const RunModel& model, const RunTables* second, const BatchPlan& plan,
                  std::span<TrialRecord> velt, std::span<TrialRecord> second_velt, Tally& tally) {
   if (climbs_to_restart(model)) {
-    const Elimination from_restart =
-        eliminate_all(build_transient_chain(model.transitions, kRestartStar, model.settings.starf));
+    const TransientChain from_restart =
+        build_transient_chain(model.transitions, kRestartStar, model.settings.starf);
     run_records(ClimbThenSample(model, from_restart, second), plan, velt, second_velt, tally);
   } else {
-    run_records(PathSampler(*model.chain, model.tables, second), plan, velt, second_velt, tally);
+    run_records(PathSampler(model.chain->built, model.tables, second), plan, velt, second_velt,
+                tally);
   }
 }
 

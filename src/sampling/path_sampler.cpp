@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-PathSampler::PathSampler(const Elimination& model, const RunTables& tables, const RunTables* second)
+PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
+                         const RunTables* second)
     : has_second_(second != nullptr) {
-  // The chain eliminated again in the order that leaves a trial the fewest
-  // draws; any order samples the same trials.
-  const Elimination e = eliminate_all(reordered(model.built, sampling_order(model.built)));
+  // The chain eliminated in the order that leaves a trial the fewest draws;
+  // any order samples the same trials.
+  const Elimination e = eliminate_all(reordered(built, sampling_order(built)));
   const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;

@@ -18,10 +18,10 @@
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // From the run's eliminated chain, which it eliminates again in its own
-  // order (sampling_order); keeps no reference to it. With second, every
-  // trial is also priced by second's prices (see run).
-  PathSampler(const Elimination& elimination, const RunTables& tables,
+  // From a trial's chain as built, which it eliminates in its own order
+  // (sampling_order); keeps no reference to it. With second, every trial is
+  // also priced by second's prices (see run).
+  PathSampler(const TransientChain& built, const RunTables& tables,
               const RunTables* second = nullptr);
   // One trial: adds its attempts and destructions per star to tally. With
   // second set (and second prices given), *second receives the trial priced

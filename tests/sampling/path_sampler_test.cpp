@@ -38,7 +38,7 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
   for (const Case& c : cases) {
     const RunModel model = model_for(150, c.event, c.stari, c.starf);
     const ExactFigures& exact = model.exact;
-    PathSampler sampler(*model.chain, model.tables);
+    PathSampler sampler(model.chain->built, model.tables);
     Rng rng(9000 + c.stari * 100 + c.starf);
     Moments m[8];
     for (int t = 0; t < c.trials; ++t) {
@@ -90,7 +90,7 @@ TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
     std::vector<TrialRecord> records(kTrials);
     Tally tally;
     Rng sampler_rng(77);
-    PathSampler(*model.chain, model.tables).run(sampler_rng, records, tally);
+    PathSampler(model.chain->built, model.tables).run(sampler_rng, records, tally);
     std::vector<double> sampled;
     for (const TrialRecord& r : records) sampled.push_back(r.cost);
     std::vector<double> literal(kTrials);
@@ -128,7 +128,7 @@ TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
     std::vector<TrialRecord> sampled(kTrials), direct(kTrials);
     Tally tally;
     Rng sampler_rng(401);
-    PathSampler(*model.chain, model.tables).run(sampler_rng, sampled, tally);
+    PathSampler(model.chain->built, model.tables).run(sampler_rng, sampled, tally);
     Rng direct_rng(402);
     DirectEngine(model.transitions, model.tables, c.stari, c.starf).run(direct_rng, direct, tally);
     const auto column = [](const std::vector<TrialRecord>& records, bool costs) {
@@ -158,7 +158,7 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
   for (const Case& c : cases) {
     RunModel model = model_for(150, c.event, c.stari, c.starf);
     std::fill(std::begin(model.tables.price), std::end(model.tables.price), 1.0);
-    PathSampler sampler(*model.chain, model.tables);
+    PathSampler sampler(model.chain->built, model.tables);
     Rng rng(55);
     for (int t = 0; t < 500; ++t) {
       Tally tally;
@@ -187,7 +187,7 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
 // after another, with counters summed over them.
 TEST(PathSampler, RunIsTheTrialsInOrderFromTheSameGenerator) {
   const RunModel model = model_for(150, 0, 12, 23);
-  PathSampler sampler(*model.chain, model.tables);
+  PathSampler sampler(model.chain->built, model.tables);
   std::vector<TrialRecord> batch(200);
   Tally batch_tally;
   Rng batch_rng(31);
