@@ -91,69 +91,83 @@ std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& 
   });
 }
 
+// The full test of a BTRS proposal that the quick acceptance did not take:
+// whether v under the hat lies below f(k) / f(mode), k = floor(x).
+bool btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
+                    double v, double x, std::int64_t& k_out) {
+  if (!btrs_in_range(hat, x)) return false;
+  const auto nd = static_cast<double>(n);
+  const auto k = static_cast<std::int64_t>(x);
+  const double us = 0.5 - std::abs(u - 0.5);
+  const double npq = nd * bp.p * bp.q;
+  const double spq = std::sqrt(npq);
+  const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
+  k_out = k;
+  // Near the mode the ratio is a short product of the pmf's successive
+  // ratios; farther out, where the bounds of the squeeze decide it, without
+  // the factorials' logarithms, else with them.
+  const double alpha = (2.83 + 5.1 / hat.b) * spq;
+  const double scaled_v = v * alpha / (hat.a / (us * us) + hat.b);
+  const std::int64_t distance = k > m ? k - m : m - k;
+  if (distance <= kBinomialProductSteps) {
+    double f = 1.0;
+    if (k > m) {
+      for (std::int64_t i = m + 1; i <= k; ++i) {
+        f *= bp.ratio * (nd - static_cast<double>(i) + 1.0) / static_cast<double>(i);
+      }
+    } else {
+      for (std::int64_t i = k + 1; i <= m; ++i) {
+        f *= static_cast<double>(i) / (bp.ratio * (nd - static_cast<double>(i) + 1.0));
+      }
+    }
+    return scaled_v <= f;
+  }
+  const auto km = static_cast<double>(distance);
+  const bool squeezed = binomial_squeeze_applies(km, npq);
+  LogRange range{};
+  if (squeezed) {
+    // Most draws fall clear of the squeeze's bounds by more than the
+    // width of log_range, which then decides without a logarithm.
+    range = binomial_log_ratio_range(km, npq);
+    const LogRange near_v = log_range(scaled_v);
+    if (near_v.high < range.low) return true;
+    if (near_v.low > range.high) return false;
+  }
+  const double log_v = std::log(scaled_v);
+  if (squeezed) {
+    if (log_v < range.low) return true;
+    if (log_v > range.high) return false;
+  }
+  const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
+                       static_cast<double>(k - m) * bp.log_ratio;
+  return log_v <= log_f;
+}
+
 // BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
 std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
-  const auto nd = static_cast<double>(n);
-  const double npq = nd * bp.p * bp.q;
-  const double spq = std::sqrt(npq);
-  const double b = 1.15 + 2.53 * spq;
-  const double a = -0.0873 + 0.0248 * b + 0.01 * bp.p;
-  const double c = nd * bp.p + 0.5;
-  const double v_r = 0.92 - 4.2 / b;
-  const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
+  const BtrsHat hat = btrs_hat(static_cast<double>(n), bp);
   for (;;) {
-    const double u = uniform_open(rng) - 0.5;
+    const double u = uniform_open(rng);
     const double v = uniform_open(rng);
-    const double us = 0.5 - std::abs(u);
-    // k = floor(x), wanted in 0..n: x >= 0, where the floor is the
-    // truncation, and x < n + 1.
-    const double x = (2.0 * a / us + b) * u + c;
-    if (!(x >= 0.0 && x < nd + 1.0)) continue;
-    const auto k = static_cast<std::int64_t>(x);
-    if (us >= 0.07 && v <= v_r) return k;
-    // Accept if v under the hat lies below f(k) / f(mode). Near the mode
-    // that ratio is a short product of the pmf's successive ratios; farther
-    // out, where the bounds of the squeeze decide it, without the factorials'
-    // logarithms, else with them.
-    const double alpha = (2.83 + 5.1 / b) * spq;
-    const double scaled_v = v * alpha / (a / (us * us) + b);
-    const std::int64_t distance = k > m ? k - m : m - k;
-    if (distance <= kBinomialProductSteps) {
-      double f = 1.0;
-      if (k > m) {
-        for (std::int64_t i = m + 1; i <= k; ++i) {
-          f *= bp.ratio * (nd - static_cast<double>(i) + 1.0) / static_cast<double>(i);
-        }
-      } else {
-        for (std::int64_t i = k + 1; i <= m; ++i) {
-          f *= static_cast<double>(i) / (bp.ratio * (nd - static_cast<double>(i) + 1.0));
-        }
-      }
-      if (scaled_v <= f) return k;
-      continue;
-    }
-    const auto km = static_cast<double>(distance);
-    const bool squeezed = binomial_squeeze_applies(km, npq);
-    LogRange range{};
-    if (squeezed) {
-      // Most draws fall clear of the squeeze's bounds by more than the
-      // width of log_range, which then decides without a logarithm.
-      range = binomial_log_ratio_range(km, npq);
-      const LogRange near_v = log_range(scaled_v);
-      if (near_v.high < range.low) return k;
-      if (near_v.low > range.high) continue;
-    }
-    const double log_v = std::log(scaled_v);
-    if (squeezed) {
-      if (log_v < range.low) return k;
-      if (log_v > range.high) continue;
-    }
-    const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
-                         static_cast<double>(k - m) * bp.log_ratio;
-    if (log_v <= log_f) return k;
+    const double x = btrs_proposal(hat, u);
+    if (btrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
+    std::int64_t k = 0;
+    if (btrs_full_test(n, bp, hat, u, v, x, k)) return k;
   }
 }
+
+}  // namespace
+
+std::int64_t binomial_btrs_finish(Rng& rng, std::int64_t n, const BinomialParams& bp, double u,
+                                  double v) {
+  const BtrsHat hat = btrs_hat(static_cast<double>(n), bp);
+  std::int64_t k = 0;
+  if (btrs_full_test(n, bp, hat, u, v, btrs_proposal(hat, u), k)) return k;
+  return binomial_btrs(rng, n, bp);
+}
+
+namespace {
 
 // Failures before one success: the floor of an exponential scaled by -1 / log q.
 std::int64_t geometric(Rng& rng, const NegativeBinomialParams& nb) {
@@ -189,40 +203,49 @@ std::int64_t poisson_inversion(Rng& rng, double mean) {
   }
 }
 
+// The full test of a PTRS proposal that the quick acceptance did not take.
+// Most draws end at the quick acceptance; log(mean) is taken once per draw
+// and only for a k small enough that the pmf is taken from the factorial table.
+class PtrsFullTest {
+ public:
+  explicit PtrsFullTest(double mean) : mean_(mean) {}
+  bool accepts(const PtrsHat& hat, double u, double v, double x, std::int64_t& k_out) {
+    if (!ptrs_in_range(x)) return false;
+    const double us = 0.5 - std::abs(u - 0.5);
+    const auto k = static_cast<std::int64_t>(x);
+    k_out = k;
+    if (us < 0.013 && v > us) return false;
+    const double inv_alpha = 1.1239 + 1.1328 / (hat.b - 3.4);
+    if (k < kFactorialTable && !log_mu_taken_) {
+      log_mu_ = std::log(mean_);
+      log_mu_taken_ = true;
+    }
+    const double scaled_v = v * inv_alpha / (hat.a / (us * us) + hat.b);
+    const double log_f = log_poisson_pmf(k, mean_, log_mu_);
+    const LogRange near_v = log_range(scaled_v);
+    if (near_v.high <= log_f) return true;
+    if (near_v.low > log_f) return false;
+    return std::log(scaled_v) <= log_f;
+  }
+
+ private:
+  double mean_;
+  double log_mu_ = 0.0;
+  bool log_mu_taken_ = false;
+};
+
 // PTRS: transformed rejection with squeeze. Requires mean >= 10.
 std::int64_t poisson_ptrs(Rng& rng, double mean) {
   assert(mean >= 10.0);
-  const double b = 0.931 + 2.53 * std::sqrt(mean);
-  const double a = -0.059 + 0.02483 * b;
-  const double v_r = 0.9277 - 3.6224 / (b - 2.0);
-  // Most draws end at the quick acceptance; what only the full test needs is
-  // computed there, log(mean) once and only for a k small enough that the
-  // pmf is taken from the factorial table.
-  double log_mu = 0.0;
-  bool log_mu_taken = false;
+  const PtrsHat hat = ptrs_hat(mean);
+  PtrsFullTest full(mean);
   for (;;) {
-    const double u = uniform_open(rng) - 0.5;
+    const double u = uniform_open(rng);
     const double v = uniform_open(rng);
-    const double us = 0.5 - std::abs(u);
-    // k = floor(x), wanted >= 0: x >= 0, where the floor is the truncation.
-    // An x past 2^62 (us within 2^-50 of 0) has no chance of acceptance and
-    // would not fit k.
-    const double x = (2.0 * a / us + b) * u + mean + 0.43;
-    if (!(x >= 0.0 && x < 0x1p62)) continue;
-    const auto k = static_cast<std::int64_t>(x);
-    if (us >= 0.07 && v <= v_r) return k;
-    if (us < 0.013 && v > us) continue;
-    const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
-    if (k < kFactorialTable && !log_mu_taken) {
-      log_mu = std::log(mean);
-      log_mu_taken = true;
-    }
-    const double scaled_v = v * inv_alpha / (a / (us * us) + b);
-    const double log_f = log_poisson_pmf(k, mean, log_mu);
-    const LogRange near_v = log_range(scaled_v);
-    if (near_v.high <= log_f) return k;
-    if (near_v.low > log_f) continue;
-    if (std::log(scaled_v) <= log_f) return k;
+    const double x = ptrs_proposal(hat, u);
+    if (ptrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
+    std::int64_t k = 0;
+    if (full.accepts(hat, u, v, x, k)) return k;
   }
 }
 
@@ -230,13 +253,9 @@ std::int64_t poisson_ptrs(Rng& rng, double mean) {
 // of equal area v stacked from the x axis. Layer i >= 1 is the rectangle
 // [0, x_i] x [f(x_i), f(x_i+1)]; the base layer is [0, r] x [0, f(r)] with
 // the tail beyond r, its width x_0 = v / f(r) making its area v too.
-constexpr std::size_t kZigguratLayers = 256;
 constexpr double kZigguratR = 3.6541528853610088;  // x_1, the start of the tail
 
-struct Ziggurat {
-  std::array<double, kZigguratLayers + 1> x{};  // x_0 .. x_256 = 0
-  std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
-};
+}  // namespace
 
 const Ziggurat& ziggurat() {
   static const Ziggurat table = [] {
@@ -259,8 +278,6 @@ const Ziggurat& ziggurat() {
   }();
   return table;
 }
-
-}  // namespace
 
 double log_factorial_difference(std::int64_t a, std::int64_t b) {
   if (a == b) return 0.0;
@@ -367,6 +384,13 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p) {
   return negative_binomial(rng, r, negative_binomial_params(p, 1.0 - p));
 }
 
+std::int64_t poisson_ptrs_finish(Rng& rng, double mean, double u, double v) {
+  const PtrsHat hat = ptrs_hat(mean);
+  std::int64_t k = 0;
+  if (PtrsFullTest(mean).accepts(hat, u, v, ptrs_proposal(hat, u), k)) return k;
+  return poisson_ptrs(rng, mean);
+}
+
 std::int64_t poisson(Rng& rng, double mean) {
   assert(mean >= 0.0);
   if (mean <= 0.0) return 0;
@@ -375,24 +399,31 @@ std::int64_t poisson(Rng& rng, double mean) {
 
 double gamma_variate(Rng& rng, double shape) {
   assert(shape >= 1.0);
-  const double d = shape - 1.0 / 3.0;
-  const double c = 1.0 / std::sqrt(9.0 * d);
+  const GammaHat hat = gamma_hat(shape);
   for (;;) {
     double x = 0.0;
     double t = 0.0;
     do {
       x = standard_normal(rng);
-      t = c * x;
+      t = hat.c * x;
     } while (t <= -1.0);
-    const double v = (1.0 + t) * (1.0 + t) * (1.0 + t);
     const double u = uniform_open(rng);
-    const double x2 = x * x;
-    if (u < 1.0 - 0.0331 * x2 * x2) return d * v;
-    // 1 - v + log v, expanded in t so that it keeps its precision for large d.
-    if (std::log(u) < 0.5 * x2 + d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)))) {
-      return d * v;
-    }
+    if (gamma_quick_accepts(x, u)) return gamma_value(hat, t);
+    if (gamma_full_test(hat, x, t, u)) return gamma_value(hat, t);
   }
+}
+
+bool gamma_full_test(const GammaHat& hat, double x, double t, double u) {
+  // 1 - v + log v, expanded in t so that it keeps its precision for large d.
+  const double x2 = x * x;
+  return std::log(u) < 0.5 * x2 + hat.d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)));
+}
+
+double gamma_finish(Rng& rng, double shape, double x, double u) {
+  const GammaHat hat = gamma_hat(shape);
+  const double t = hat.c * x;
+  if (t > -1.0 && gamma_full_test(hat, x, t, u)) return gamma_value(hat, t);
+  return gamma_variate(rng, shape);
 }
 
 double standard_normal(Rng& rng) {
@@ -404,18 +435,33 @@ double standard_normal(Rng& rng) {
     const bool negative = ((word >> 8) & 1) != 0;
     const double x = static_cast<double>(word >> 11) * 0x1p-53 * z.x[layer];
     if (x < z.x[layer + 1]) return negative ? -x : x;  // inside the rectangle under the curve
-    if (layer == 0) {
-      // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
-      double a = 0.0;
-      double b = 0.0;
-      do {
-        a = -std::log(uniform_open(rng)) / kZigguratR;
-        b = -std::log(uniform_open(rng));
-      } while (b + b < a * a);
-      return negative ? -(kZigguratR + a) : kZigguratR + a;
-    }
-    // In the wedge of the layer: a height within it, under the curve or not.
-    const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
-    if (y < std::exp(-0.5 * x * x)) return negative ? -x : x;
+    double result = 0.0;
+    if (standard_normal_outside(rng, layer, negative, x, result)) return result;
   }
+}
+
+bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x,
+                             double& result) {
+  const Ziggurat& z = ziggurat();
+  if (layer == 0) {
+    // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
+    double a = 0.0;
+    double b = 0.0;
+    do {
+      a = -std::log(uniform_open(rng)) / kZigguratR;
+      b = -std::log(uniform_open(rng));
+    } while (b + b < a * a);
+    result = negative ? -(kZigguratR + a) : kZigguratR + a;
+    return true;
+  }
+  // In the wedge of the layer: a height within it, under the curve or not.
+  const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
+  result = negative ? -x : x;
+  return y < std::exp(-0.5 * x * x);
+}
+
+double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x) {
+  double result = 0.0;
+  if (standard_normal_outside(rng, layer, negative, x, result)) return result;
+  return standard_normal(rng);
 }

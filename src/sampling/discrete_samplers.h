@@ -4,6 +4,9 @@
 // floating-point rounding; no normal or other approximations.
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "sampling/random.h"
@@ -53,6 +56,39 @@ BinomialParams binomial_params(double success, double failure);
 std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params);
 std::int64_t binomial(Rng& rng, std::int64_t n, double p);
 
+// BTRS's hat for Binomial(n, p) with p <= 1/2, and the proposal and quick
+// acceptance it makes from two uniforms: the whole of nearly every draw,
+// written once here for the one-at-a-time draw and the path sampler's lanes.
+struct BtrsHat {
+  double a = 0.0;
+  double b = 0.0;
+  double c = 0.0;    // n p + 1/2, the centre of the proposals
+  double v_r = 0.0;  // the quick acceptance's bound on v
+  double end = 0.0;  // n + 1: a proposal x is k = floor(x) in 0..n when 0 <= x < end
+};
+inline BtrsHat btrs_hat(double n, const BinomialParams& bp) {
+  const double spq = std::sqrt(n * bp.p * bp.q);
+  const double b = 1.15 + 2.53 * spq;
+  return {-0.0873 + 0.0248 * b + 0.01 * bp.p, b, n * bp.p + 0.5, 0.92 - 4.2 / b, n + 1.0};
+}
+// The proposal x from the first uniform, u in (0, 1).
+inline double btrs_proposal(const BtrsHat& hat, double u) {
+  const double uc = u - 0.5;
+  const double us = 0.5 - std::abs(uc);
+  return (2.0 * hat.a / us + hat.b) * uc + hat.c;
+}
+inline bool btrs_in_range(const BtrsHat& hat, double x) { return x >= 0.0 && x < hat.end; }
+// Accepted without the full test: then floor(x) is the draw.
+inline bool btrs_quick_accepts(const BtrsHat& hat, double u, double v, double x) {
+  return btrs_in_range(hat, x) && 0.5 - std::abs(u - 0.5) >= 0.07 && v <= hat.v_r;
+}
+// Finishes a BTRS draw of Binomial(n, p), p <= 1/2, n p >= 10, whose first
+// proposal from (u, v) was made elsewhere and not quickly accepted: its full
+// test, then proposals from rng until one is accepted. Returns k before any
+// flip of BinomialParams.
+std::int64_t binomial_btrs_finish(Rng& rng, std::int64_t n, const BinomialParams& bp, double u,
+                                  double v);
+
 // The constants of NegativeBinomial(r, p), the number of failures before the
 // r-th success, that do not depend on r.
 struct NegativeBinomialParams {
@@ -75,14 +111,80 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p);
 // else inversion. Requires mean >= 0.
 std::int64_t poisson(Rng& rng, double mean);
 
+// PTRS's hat for Poisson(mean), mean >= 10, with its proposal and quick
+// acceptance, as BTRS's above.
+struct PtrsHat {
+  double a = 0.0;
+  double b = 0.0;
+  double mean = 0.0;
+  double v_r = 0.0;
+};
+inline PtrsHat ptrs_hat(double mean) {
+  const double b = 0.931 + 2.53 * std::sqrt(mean);
+  return {-0.059 + 0.02483 * b, b, mean, 0.9277 - 3.6224 / (b - 2.0)};
+}
+inline double ptrs_proposal(const PtrsHat& hat, double u) {
+  const double uc = u - 0.5;
+  const double us = 0.5 - std::abs(uc);
+  return (2.0 * hat.a / us + hat.b) * uc + hat.mean + 0.43;
+}
+// k = floor(x), wanted >= 0: x >= 0, where the floor is the truncation. An x
+// past 2^62 (us within 2^-50 of 0) has no chance of acceptance and would not fit k.
+inline bool ptrs_in_range(double x) { return x >= 0.0 && x < 0x1p62; }
+inline bool ptrs_quick_accepts(const PtrsHat& hat, double u, double v, double x) {
+  return ptrs_in_range(x) && 0.5 - std::abs(u - 0.5) >= 0.07 && v <= hat.v_r;
+}
+// Finishes a PTRS draw whose first proposal (u, v) was made elsewhere and
+// not quickly accepted. Requires mean >= 10.
+std::int64_t poisson_ptrs_finish(Rng& rng, double mean, double u, double v);
+
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
 double gamma_variate(Rng& rng, double shape);
+
+// Its constants, proposal and quick acceptance, as PTRS's above: from a
+// normal x with t = c x > -1 and a uniform u, the draw is d (1 + t)^3.
+struct GammaHat {
+  double d = 0.0;
+  double c = 0.0;
+};
+inline GammaHat gamma_hat(double shape) {
+  const double d = shape - 1.0 / 3.0;
+  return {d, 1.0 / std::sqrt(9.0 * d)};
+}
+inline bool gamma_quick_accepts(double x, double u) {
+  const double x2 = x * x;
+  return u < 1.0 - 0.0331 * x2 * x2;
+}
+inline double gamma_value(const GammaHat& hat, double t) {
+  return hat.d * ((1.0 + t) * (1.0 + t) * (1.0 + t));
+}
+// The full test of a proposal (x, t = c x > -1, u) the quick acceptance did not take.
+bool gamma_full_test(const GammaHat& hat, double x, double t, double u);
+// Finishes a draw whose proposal (x, u) was made elsewhere and not quickly
+// accepted (or had t <= -1): its full test, then proposals from rng.
+double gamma_finish(Rng& rng, double shape, double x, double u);
 
 // Standard normal by the ziggurat method (Marsaglia and Tsang 2000, 256
 // layers; the tail beyond 3.65 by Marsaglia's exact method): one random word
 // and no logarithm for nearly every draw.
 double standard_normal(Rng& rng);
 
+// The ziggurat's layers: layer i >= 1 is the rectangle [0, x_i] x [f(x_i),
+// f(x_(i+1))]; a position below x_(i+1) is under the curve. The base layer
+// 0 holds the tail beyond x_1.
+inline constexpr std::size_t kZigguratLayers = 256;
+struct Ziggurat {
+  std::array<double, kZigguratLayers + 1> x{};  // x_0 .. x_256 = 0
+  std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
+};
+const Ziggurat& ziggurat();
+// A draw of the given layer and sign at position x (|draw| = x) that fell
+// outside the layer's inner rectangle: the tail or the wedge test, with draws
+// from rng. True with the result when it is accepted.
+bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x,
+                             double& result);
+// As standard_normal_outside, then whole draws from rng until one is accepted.
+double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x);
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and
 // close (no cancellation between two huge log factorials).
 double log_factorial_difference(std::int64_t a, std::int64_t b);
