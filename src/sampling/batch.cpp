@@ -103,17 +103,7 @@ class ClimbThenSample {
 
   void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second) {
     climb_.run(rng, velt, tally, second);
-    for (std::size_t i = 0; i < velt.size(); ++i) {
-      TrialRecord second_rest;
-      const TrialRecord rest =
-          sampler_.sample_trial(rng, tally, second.empty() ? nullptr : &second_rest);
-      velt[i].cost += rest.cost;
-      velt[i].brk += rest.brk;
-      if (!second.empty()) {
-        second[i].cost += second_rest.cost;
-        second[i].brk += second_rest.brk;
-      }
-    }
+    sampler_.add(rng, velt, tally, second);
   }
 
  private:

@@ -12,10 +12,6 @@ namespace {
 // series with two correction terms is accurate to about 1e-16.
 constexpr int kFactorialTable = 256;
 
-// Below this mean, inversion by sequential search takes a handful of steps and
-// beats the setup of a rejection method; the rejection methods also require it.
-constexpr double kSmallMean = 10.0;
-
 // A sequential search whose remaining probability has fallen below this has
 // been pushed past the end of the distribution by rounding; it starts over.
 // Legitimately reaching it has probability far below 1e-290.
@@ -338,7 +334,7 @@ std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params) {
     k = 0;
   } else if (n == 1) {
     k = uniform_open(rng) < params.p ? 1 : 0;
-  } else if (static_cast<double>(n) * params.p < kSmallMean) {
+  } else if (!binomial_by_btrs(static_cast<double>(n), params)) {
     k = binomial_inversion(rng, n, params);
   } else {
     k = binomial_btrs(rng, n, params);
@@ -370,8 +366,6 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialP
   if (r == 1) return geometric(rng, params);
   const double mean = static_cast<double>(r) * params.odds;
   if (mean < kSmallMean) return negative_binomial_inversion(rng, r, params);
-  // A few geometric draws cost less than a gamma and a Poisson draw.
-  constexpr std::int64_t kGeometricSumLimit = 4;
   if (r <= kGeometricSumLimit) {
     std::int64_t k = 0;
     for (std::int64_t i = 0; i < r; ++i) k += geometric(rng, params);
@@ -440,8 +434,7 @@ double standard_normal(Rng& rng) {
   }
 }
 
-bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x,
-                             double& result) {
+bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result) {
   const Ziggurat& z = ziggurat();
   if (layer == 0) {
     // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sampling/lane_vector.h"
 #include "sampling/random.h"
 
 // A double uniform on the open interval (0, 1): 53 random bits, centred in
@@ -47,6 +48,15 @@ LogRange binomial_log_ratio_range(double km, double npq);
 // outside it needs no logarithm. Requires x positive, normal and finite.
 LogRange log_range(double x);
 
+// Below this mean, inversion by sequential search takes a handful of steps and
+// beats the setup of a rejection method; the rejection methods also require it.
+inline constexpr double kSmallMean = 10.0;
+
+// Whether binomial draws Binomial(n, p) by BTRS: n p >= kSmallMean (so n >= 20).
+inline bool binomial_by_btrs(double n, const BinomialParams& params) {
+  return n * params.p >= kSmallMean;
+}
+
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.
 BinomialParams binomial_params(double success, double failure);
@@ -58,29 +68,39 @@ std::int64_t binomial(Rng& rng, std::int64_t n, double p);
 
 // BTRS's hat for Binomial(n, p) with p <= 1/2, and the proposal and quick
 // acceptance it makes from two uniforms: the whole of nearly every draw,
-// written once here for the one-at-a-time draw and the path sampler's lanes.
-struct BtrsHat {
-  double a = 0.0;
-  double b = 0.0;
-  double c = 0.0;    // n p + 1/2, the centre of the proposals
-  double v_r = 0.0;  // the quick acceptance's bound on v
-  double end = 0.0;  // n + 1: a proposal x is k = floor(x) in 0..n when 0 <= x < end
+// written once here for the one-at-a-time draw (T double) and the path
+// sampler's lanes (T LaneVector). The tests combine with & rather than &&,
+// which the vectors need and which leaves a double's draw unchanged.
+template <class T>
+struct BtrsHatOf {
+  T a;
+  T b;
+  T c;    // n p + 1/2, the centre of the proposals
+  T v_r;  // the quick acceptance's bound on v
+  T end;  // n + 1: a proposal x is k = floor(x) in 0..n when 0 <= x < end
 };
-inline BtrsHat btrs_hat(double n, const BinomialParams& bp) {
-  const double spq = std::sqrt(n * bp.p * bp.q);
-  const double b = 1.15 + 2.53 * spq;
+using BtrsHat = BtrsHatOf<double>;
+template <class T>
+LANE_INLINE BtrsHatOf<T> btrs_hat(T n, const BinomialParams& bp) {
+  const T spq = square_root(n * bp.p * bp.q);
+  const T b = 1.15 + 2.53 * spq;
   return {-0.0873 + 0.0248 * b + 0.01 * bp.p, b, n * bp.p + 0.5, 0.92 - 4.2 / b, n + 1.0};
 }
 // The proposal x from the first uniform, u in (0, 1).
-inline double btrs_proposal(const BtrsHat& hat, double u) {
-  const double uc = u - 0.5;
-  const double us = 0.5 - std::abs(uc);
+template <class T>
+LANE_INLINE T btrs_proposal(const BtrsHatOf<T>& hat, T u) {
+  const T uc = u - 0.5;
+  const T us = 0.5 - magnitude(uc);
   return (2.0 * hat.a / us + hat.b) * uc + hat.c;
 }
-inline bool btrs_in_range(const BtrsHat& hat, double x) { return x >= 0.0 && x < hat.end; }
+template <class T>
+LANE_INLINE auto btrs_in_range(const BtrsHatOf<T>& hat, T x) {
+  return (x >= 0.0) & (x < hat.end);
+}
 // Accepted without the full test: then floor(x) is the draw.
-inline bool btrs_quick_accepts(const BtrsHat& hat, double u, double v, double x) {
-  return btrs_in_range(hat, x) && 0.5 - std::abs(u - 0.5) >= 0.07 && v <= hat.v_r;
+template <class T>
+LANE_INLINE auto btrs_quick_accepts(const BtrsHatOf<T>& hat, T u, T v, T x) {
+  return btrs_in_range(hat, x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
 }
 // Finishes a BTRS draw of Binomial(n, p), p <= 1/2, n p >= 10, whose first
 // proposal from (u, v) was made elsewhere and not quickly accepted: its full
@@ -101,6 +121,15 @@ struct NegativeBinomialParams {
 
 NegativeBinomialParams negative_binomial_params(double success, double failure);
 
+// Up to this many, a sum of geometric draws costs less than a gamma and a Poisson draw.
+inline constexpr std::int64_t kGeometricSumLimit = 4;
+
+// Whether negative_binomial draws NegativeBinomial(r, p) as Poisson(Gamma(r) q / p).
+inline bool negative_binomial_by_gamma(double r, const NegativeBinomialParams& params) {
+  return (params.q != 0.0) & (r > static_cast<double>(kGeometricSumLimit)) &
+         (r * params.odds >= kSmallMean);
+}
+
 // NegativeBinomial(r, p): inversion when the mean is small, a sum of
 // geometric draws for small r, else the Poisson mixture over a
 // Gamma(r, q / p) mean. Requires r >= 0.
@@ -113,26 +142,34 @@ std::int64_t poisson(Rng& rng, double mean);
 
 // PTRS's hat for Poisson(mean), mean >= 10, with its proposal and quick
 // acceptance, as BTRS's above.
-struct PtrsHat {
-  double a = 0.0;
-  double b = 0.0;
-  double mean = 0.0;
-  double v_r = 0.0;
+template <class T>
+struct PtrsHatOf {
+  T a;
+  T b;
+  T mean;
+  T v_r;
 };
-inline PtrsHat ptrs_hat(double mean) {
-  const double b = 0.931 + 2.53 * std::sqrt(mean);
+using PtrsHat = PtrsHatOf<double>;
+template <class T>
+LANE_INLINE PtrsHatOf<T> ptrs_hat(T mean) {
+  const T b = 0.931 + 2.53 * square_root(mean);
   return {-0.059 + 0.02483 * b, b, mean, 0.9277 - 3.6224 / (b - 2.0)};
 }
-inline double ptrs_proposal(const PtrsHat& hat, double u) {
-  const double uc = u - 0.5;
-  const double us = 0.5 - std::abs(uc);
+template <class T>
+LANE_INLINE T ptrs_proposal(const PtrsHatOf<T>& hat, T u) {
+  const T uc = u - 0.5;
+  const T us = 0.5 - magnitude(uc);
   return (2.0 * hat.a / us + hat.b) * uc + hat.mean + 0.43;
 }
 // k = floor(x), wanted >= 0: x >= 0, where the floor is the truncation. An x
 // past 2^62 (us within 2^-50 of 0) has no chance of acceptance and would not fit k.
-inline bool ptrs_in_range(double x) { return x >= 0.0 && x < 0x1p62; }
-inline bool ptrs_quick_accepts(const PtrsHat& hat, double u, double v, double x) {
-  return ptrs_in_range(x) && 0.5 - std::abs(u - 0.5) >= 0.07 && v <= hat.v_r;
+template <class T>
+LANE_INLINE auto ptrs_in_range(T x) {
+  return (x >= 0.0) & (x < 0x1p62);
+}
+template <class T>
+LANE_INLINE auto ptrs_quick_accepts(const PtrsHatOf<T>& hat, T u, T v, T x) {
+  return ptrs_in_range(x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
 }
 // Finishes a PTRS draw whose first proposal (u, v) was made elsewhere and
 // not quickly accepted. Requires mean >= 10.
@@ -141,21 +178,26 @@ std::int64_t poisson_ptrs_finish(Rng& rng, double mean, double u, double v);
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
 double gamma_variate(Rng& rng, double shape);
 
-// Its constants, proposal and quick acceptance, as PTRS's above: from a
-// normal x with t = c x > -1 and a uniform u, the draw is d (1 + t)^3.
-struct GammaHat {
-  double d = 0.0;
-  double c = 0.0;
+// Its constants and quick acceptance, as BTRS's above: from a normal x with
+// t = c x > -1 and a uniform u, the draw is d (1 + t)^3.
+template <class T>
+struct GammaHatOf {
+  T d;
+  T c;
 };
-inline GammaHat gamma_hat(double shape) {
-  const double d = shape - 1.0 / 3.0;
-  return {d, 1.0 / std::sqrt(9.0 * d)};
+using GammaHat = GammaHatOf<double>;
+template <class T>
+LANE_INLINE GammaHatOf<T> gamma_hat(T shape) {
+  const T d = shape - 1.0 / 3.0;
+  return {d, 1.0 / square_root(9.0 * d)};
 }
-inline bool gamma_quick_accepts(double x, double u) {
-  const double x2 = x * x;
+template <class T>
+LANE_INLINE auto gamma_quick_accepts(T x, T u) {
+  const T x2 = x * x;
   return u < 1.0 - 0.0331 * x2 * x2;
 }
-inline double gamma_value(const GammaHat& hat, double t) {
+template <class T>
+LANE_INLINE T gamma_value(const GammaHatOf<T>& hat, T t) {
   return hat.d * ((1.0 + t) * (1.0 + t) * (1.0 + t));
 }
 // The full test of a proposal (x, t = c x > -1, u) the quick acceptance did not take.
@@ -181,8 +223,7 @@ const Ziggurat& ziggurat();
 // A draw of the given layer and sign at position x (|draw| = x) that fell
 // outside the layer's inner rectangle: the tail or the wedge test, with draws
 // from rng. True with the result when it is accepted.
-bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x,
-                             double& result);
+bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result);
 // As standard_normal_outside, then whole draws from rng until one is accepted.
 double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x);
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and

@@ -1,6 +1,7 @@
 #include "sampling/path_sampler.h"
 
 #include <algorithm>
+#include <cstring>
 
 PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
                          const RunTables* second)
@@ -73,6 +74,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
   counts_.assign(static_cast<std::size_t>(slots), 0);
+  lane_counts_.assign(static_cast<std::size_t>(slots) * kSamplerLanes, 0.0);
 }
 
 TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* second) {
@@ -145,12 +147,141 @@ TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* secon
   return record;
 }
 
-void PathSampler::run(Rng& rng, std::span<TrialRecord> velt, Tally& tally,
+LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
+                                        Tally& tally, TrialRecord* second) {
+  assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
+  std::fill(lane_counts_.begin(), lane_counts_.end(), 0.0);
+  // Slot s of lane l is counts[s * kSamplerLanes + l].
+  double* const counts = lane_counts_.data();
+  const Move* const moves = moves_.data();
+  const Split* const splits = splits_.data();
+  auto at = [counts](std::int32_t slot) {
+    return counts + static_cast<std::size_t>(slot) * kSamplerLanes;
+  };
+  LaneVector cost{};
+  LaneVector second_cost{};
+  LaneVector brk{};
+  auto visit = [&](const Removed& r, LaneVector visits) {
+    if (r.star < 0) {
+      brk += visits;
+      return;
+    }
+    std::int64_t attempts = 0;
+    for (int l = 0; l < active; ++l) attempts += static_cast<std::int64_t>(visits[l]);
+    tally.attempts[r.star] += attempts;
+    cost += visits * r.price;
+    if (second) second_cost += visits * r.second_price;
+  };
+
+  Lanes loops{};
+  if (start_.self_slot >= 0) {
+    Lanes ones;
+    ones.fill(1.0);
+    lane_negative_binomial(rng, ones, start_.stay, loops);
+    store(load(loops), at(start_.self_slot));
+  }
+  store(LaneVector{} + 1.0, at(start_exit_slot_));
+  visit(start_, load(loops) + 1.0);
+
+  for (const Removed& r : removed_) {
+    LaneVector entries{};
+    for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
+      const Move& move = moves[t];
+      const LaneVector n = load(at(move.direct));
+      store(LaneVector{}, at(move.direct));
+      store(load(at(move.into)) + n, at(move.into));
+      store(load(at(move.out)) + n, at(move.out));
+      entries += n;
+    }
+    for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
+      const Split& split = splits[t];
+      Lanes n;
+      std::memcpy(n.data(), at(split.direct), sizeof n);
+      const LaneVector all = load(n);
+      if (!any(all != 0.0)) continue;
+      Lanes drawn;
+      lane_binomial(rng, n, split.via, drawn);
+      const LaneVector m = load(drawn);
+      store(all - m, at(split.direct));
+      store(load(at(split.into)) + m, at(split.into));
+      store(load(at(split.out)) + m, at(split.out));
+      entries += m;
+    }
+    if (!any(entries != 0.0)) continue;
+    LaneVector visits = entries;
+    if (r.self_slot >= 0) {
+      Lanes entered;
+      store(entries, entered);
+      lane_negative_binomial(rng, entered, r.stay, loops);
+      store(load(loops), at(r.self_slot));
+      visits += load(loops);
+    }
+    visit(r, visits);
+  }
+  for (const Destruction& d : destructions_) {
+    const double* into = at(d.slot);
+    std::int64_t sum = 0;
+    for (int l = 0; l < active; ++l) sum += static_cast<std::int64_t>(into[l]);
+    tally.destructions[d.star] += sum;
+  }
+  for (int l = 0; l < active; ++l) {
+    records[l].cost += cost[l];
+    records[l].brk += static_cast<std::int64_t>(brk[l]);
+    if (second) {
+      second[l].cost += second_cost[l];
+      second[l].brk += static_cast<std::int64_t>(brk[l]);
+    }
+  }
+}
+
+// The lanes' code is inlined into each of these, so each compiles all of it
+// for its instruction set; the draws a lane finishes alone are calls to the
+// baseline's scalar samplers.
+void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                             std::span<TrialRecord> second) {
+  for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
+    const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
+    add_lanes(rng, active, velt.data() + i, tally, second.empty() ? nullptr : second.data() + i);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRng& rng,
+                                                                  std::span<TrialRecord> velt,
+                                                                  Tally& tally,
+                                                                  std::span<TrialRecord> second) {
+  for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
+    const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
+    add_lanes(rng, active, velt.data() + i, tally, second.empty() ? nullptr : second.data() + i);
+  }
+}
+
+bool PathSampler::supports(VectorUnit unit) {
+  return unit == VectorUnit::kBaseline || __builtin_cpu_supports("avx2");
+}
+#else
+void PathSampler::add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                                  std::span<TrialRecord> second) {
+  add_groups(rng, velt, tally, second);
+}
+
+bool PathSampler::supports(VectorUnit unit) { return unit == VectorUnit::kBaseline; }
+#endif
+
+void PathSampler::add(Rng& rng, std::span<TrialRecord> velt, Tally& tally,
                       std::span<TrialRecord> second) {
   assert(second.empty() || (second.size() == velt.size() && has_second_));
-  if (second.empty()) {
-    for (TrialRecord& record : velt) record = sample_trial(rng, tally);
+  LaneRng lanes(rng);
+  if (unit_ == VectorUnit::kAvx2) {
+    add_groups_avx2(lanes, velt, tally, second);
   } else {
-    for (std::size_t i = 0; i < velt.size(); ++i) velt[i] = sample_trial(rng, tally, &second[i]);
+    add_groups(lanes, velt, tally, second);
   }
+}
+
+void PathSampler::run(Rng& rng, std::span<TrialRecord> velt, Tally& tally,
+                      std::span<TrialRecord> second) {
+  std::fill(velt.begin(), velt.end(), TrialRecord{});
+  std::fill(second.begin(), second.end(), TrialRecord{});
+  add(rng, velt, tally, second);
 }

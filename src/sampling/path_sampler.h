@@ -11,6 +11,7 @@
 #include "model/markov_chain.h"
 #include "model/run_tables.h"
 #include "sampling/discrete_samplers.h"
+#include "sampling/lanes.h"
 #include "sampling/random.h"
 #include "sampling/tally.h"
 
@@ -27,11 +28,26 @@ class PathSampler {
   // second set (and second prices given), *second receives the trial priced
   // by the second table.
   TrialRecord sample_trial(Rng& rng, Tally& tally, TrialRecord* second = nullptr);
-  // velt.size() trials in a row. With second not empty (it then has velt's
-  // size, and the sampler second prices), second[i] is trial i priced by the
-  // second table: each column byte for byte what a sampler of its prices
-  // alone writes.
+  // velt.size() trials, kSamplerLanes at a time on generators seeded from rng:
+  // trial i on lane i % kSamplerLanes, so each trial depends on rng and on the
+  // trials before it on its lane only. With second not empty (it then has
+  // velt's size, and the sampler second prices), second[i] is trial i priced
+  // by the second table: each column byte for byte what a sampler of its
+  // prices alone writes.
   void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second = {});
+  // As run, adding each trial's cost and destructions to what velt (and
+  // second) hold.
+  void add(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second = {});
+
+  // The instruction sets the lanes are compiled for. Every one writes the
+  // same records, bit for bit; the widest the processor has is the default.
+  enum class VectorUnit { kBaseline, kAvx2 };
+  static bool supports(VectorUnit unit);
+  // Requires supports(unit).
+  void use(VectorUnit unit) {
+    assert(supports(unit));
+    unit_ = unit;
+  }
 
  private:
   // One way (i, j) of the chain left after state k was removed that may pass
@@ -75,6 +91,17 @@ class PathSampler {
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
-  std::vector<std::int64_t> counts_;          // traversal counts per slot, reused by every trial
+  std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
+  std::vector<double> lane_counts_;   // the same for kSamplerLanes trials, slot by slot
+
+  // Adds the next trial of every lane to records[l] (second[l]) for the
+  // first active lanes; the others' are drawn and dropped.
+  void add_lanes(LaneRng& rng, int active, TrialRecord* records, Tally& tally, TrialRecord* second);
+  // add's loop over the groups of lanes, compiled for each vector unit.
+  void add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                  std::span<TrialRecord> second);
+  void add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                       std::span<TrialRecord> second);
+  VectorUnit unit_ = supports(VectorUnit::kAvx2) ? VectorUnit::kAvx2 : VectorUnit::kBaseline;
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only
 };

@@ -1,6 +1,7 @@
 // xoshiro256** seeded through SplitMix64, with an exactly uniform draw on 0..n-1.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -10,6 +11,12 @@ std::uint64_t splitmix64(std::uint64_t& state);
 class Rng {
  public:
   explicit Rng(std::uint64_t seed);
+  // A generator in the given state, as state() returned it. Requires a state
+  // that is not all zero.
+  explicit Rng(const std::array<std::uint64_t, 4>& state) : s_(state) {
+    assert(state[0] != 0 || state[1] != 0 || state[2] != 0 || state[3] != 0);
+  }
+  const std::array<std::uint64_t, 4>& state() const { return s_; }
 
   std::uint64_t next() {
     const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
@@ -48,5 +55,5 @@ class Rng {
  private:
   static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-  std::uint64_t s_[4];
+  std::array<std::uint64_t, 4> s_;
 };

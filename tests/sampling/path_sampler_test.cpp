@@ -144,7 +144,8 @@ TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
 }
 
 // With every attempt priced at 1 a trial's cost is its number of attempts,
-// and its attempts at 12..14 are among them.
+// and its attempts at 12..14 are among them: for one trial at a time and for
+// the lanes.
 TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
   struct Case {
     const char* name;
@@ -160,9 +161,16 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
     std::fill(std::begin(model.tables.price), std::end(model.tables.price), 1.0);
     PathSampler sampler(model.chain->built, model.tables);
     Rng rng(55);
-    for (int t = 0; t < 500; ++t) {
+    for (int t = 0; t < 1000; ++t) {
+      // Every other trial through run, alone in its group of lanes: the
+      // unused lanes' draws must not reach the tally.
       Tally tally;
-      const TrialRecord record = sampler.sample_trial(rng, tally);
+      TrialRecord record;
+      if (t % 2 == 0) {
+        record = sampler.sample_trial(rng, tally);
+      } else {
+        sampler.run(rng, std::span<TrialRecord>(&record, 1), tally);
+      }
       ASSERT_EQ(record.cost, static_cast<double>(tally.total_attempts()))
           << c.name << ", trial " << t;
       ASSERT_EQ(record.brk, tally.brk()) << c.name << ", trial " << t;
@@ -183,26 +191,73 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
   }
 }
 
-// A batch is reproducible from the generator state and is the trials one
-// after another, with counters summed over them.
-TEST(PathSampler, RunIsTheTrialsInOrderFromTheSameGenerator) {
-  const RunModel model = model_for(150, 0, 12, 23);
-  PathSampler sampler(model.chain->built, model.tables);
-  std::vector<TrialRecord> batch(200);
-  Tally batch_tally;
-  Rng batch_rng(31);
-  sampler.run(batch_rng, batch, batch_tally);
-
-  Rng rng(31);
-  Tally tally;
-  for (const TrialRecord& r : batch) {
-    const TrialRecord again = sampler.sample_trial(rng, tally);
-    EXPECT_EQ(again.cost, r.cost);
-    EXPECT_EQ(again.brk, r.brk);
+// Trial i runs on lane i % kSamplerLanes with its own generator: a shorter
+// batch from the same generator is the longer one's beginning (a last group
+// of lanes only partly used included), whichever vector unit runs it, bit for
+// bit; add adds the same trials to what the records hold; and the second
+// price table's column is what a sampler of those prices alone writes.
+TEST(PathSampler, TrialsDependOnTheirLaneAloneOnEveryVectorUnit) {
+  struct Case {
+    const char* name;
+    int event, stari, starf;
+  };
+  const Case cases[] = {
+      {"12 to 23", 0, 12, 23},
+      {"event 1, 19 to 25", 1, 19, 25},
+      {"event 3, 0 to 17", 3, 0, 17},
+  };
+  for (const Case& c : cases) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const RunModel cheap = model_for(150, c.event == 1 ? 0 : 1, c.stari, c.starf);
+    std::vector<TrialRecord> reference(203);
+    Tally reference_tally;
+    {
+      PathSampler sampler(model.chain->built, model.tables);
+      sampler.use(PathSampler::VectorUnit::kBaseline);
+      Rng rng(31);
+      sampler.run(rng, reference, reference_tally);
+    }
+    std::vector<TrialRecord> cheap_reference(reference.size());
+    {
+      PathSampler sampler(model.chain->built, cheap.tables);
+      sampler.use(PathSampler::VectorUnit::kBaseline);
+      Rng rng(31);
+      Tally tally;
+      sampler.run(rng, cheap_reference, tally);
+    }
+    for (const auto unit : {PathSampler::VectorUnit::kBaseline, PathSampler::VectorUnit::kAvx2}) {
+      if (!PathSampler::supports(unit)) continue;
+      const std::string name =
+          std::string(c.name) + (unit == PathSampler::VectorUnit::kAvx2 ? ", AVX2" : ", baseline");
+      PathSampler sampler(model.chain->built, model.tables, &cheap.tables);
+      sampler.use(unit);
+      for (const std::size_t trials : {1, 3, 4, 7, 203}) {
+        std::vector<TrialRecord> records(trials);
+        std::vector<TrialRecord> second(trials);
+        Tally tally;
+        Rng rng(31);
+        sampler.run(rng, records, tally, second);
+        for (std::size_t i = 0; i < trials; ++i) {
+          ASSERT_EQ(records[i].cost, reference[i].cost) << name << ", trial " << i << " of " << trials;
+          ASSERT_EQ(records[i].brk, reference[i].brk) << name << ", trial " << i << " of " << trials;
+          ASSERT_EQ(second[i].cost, cheap_reference[i].cost) << name << ", trial " << i;
+          ASSERT_EQ(second[i].brk, reference[i].brk) << name << ", trial " << i;
+        }
+        if (trials == reference.size()) {
+          EXPECT_EQ(tally.attempts, reference_tally.attempts) << name;
+          EXPECT_EQ(tally.destructions, reference_tally.destructions) << name;
+        }
+      }
+      std::vector<TrialRecord> held(reference.size(), TrialRecord{1.5, 2});
+      Tally tally;
+      Rng rng(31);
+      sampler.add(rng, held, tally);
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        ASSERT_EQ(held[i].cost, 1.5 + reference[i].cost) << name << ", added trial " << i;
+        ASSERT_EQ(held[i].brk, 2 + reference[i].brk) << name << ", added trial " << i;
+      }
+    }
   }
-  EXPECT_EQ(tally.attempts, batch_tally.attempts);
-  EXPECT_EQ(tally.destructions, batch_tally.destructions);
-  EXPECT_EQ(rng.next(), batch_rng.next());
 }
 
 }  // namespace
