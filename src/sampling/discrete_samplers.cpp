@@ -87,10 +87,10 @@ std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& 
   });
 }
 
-// The full test of a BTRS proposal that the quick acceptance did not take:
-// whether v under the hat lies below f(k) / f(mode), k = floor(x).
-bool btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
-                    double v, double x, std::int64_t& k_out) {
+}  // namespace
+
+bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
+                             double v, double x) {
   if (!btrs_in_range(hat, x)) return false;
   const auto nd = static_cast<double>(n);
   const auto k = static_cast<std::int64_t>(x);
@@ -98,7 +98,6 @@ bool btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat
   const double npq = nd * bp.p * bp.q;
   const double spq = std::sqrt(npq);
   const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
-  k_out = k;
   // Near the mode the ratio is a short product of the pmf's successive
   // ratios; farther out, where the bounds of the squeeze decide it, without
   // the factorials' logarithms, else with them.
@@ -106,17 +105,20 @@ bool btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat
   const double scaled_v = v * alpha / (hat.a / (us * us) + hat.b);
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
-    double f = 1.0;
-    if (k > m) {
-      for (std::int64_t i = m + 1; i <= k; ++i) {
-        f *= bp.ratio * (nd - static_cast<double>(i) + 1.0) / static_cast<double>(i);
-      }
-    } else {
-      for (std::int64_t i = k + 1; i <= m; ++i) {
-        f *= static_cast<double>(i) / (bp.ratio * (nd - static_cast<double>(i) + 1.0));
-      }
+    // f(k) / f(m) is the product of the ratios ratio (n - j + 1) / j over j
+    // between them (or its inverse): taken as two products, each term scaled
+    // by 1 / c (c near the terms' size, so neither product leaves the range
+    // of doubles), it needs one division, not one a step.
+    const double scale = 1.0 / hat.c;
+    double up = 1.0;    // the ratios' numerators
+    double down = 1.0;  // their denominators
+    const std::int64_t low = std::min(k, m);
+    for (std::int64_t j = low + 1; j <= low + distance; ++j) {
+      const auto jd = static_cast<double>(j);
+      up *= bp.ratio * (nd - jd + 1.0) * scale;
+      down *= jd * scale;
     }
-    return scaled_v <= f;
+    return k > m ? scaled_v * down <= up : scaled_v * up <= down;
   }
   const auto km = static_cast<double>(distance);
   const bool squeezed = binomial_squeeze_applies(km, npq);
@@ -139,6 +141,8 @@ bool btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat
   return log_v <= log_f;
 }
 
+namespace {
+
 // BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
 std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
   assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
@@ -148,22 +152,9 @@ std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
     const double v = uniform_open(rng);
     const double x = btrs_proposal(hat, u);
     if (btrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
-    std::int64_t k = 0;
-    if (btrs_full_test(n, bp, hat, u, v, x, k)) return k;
+    if (binomial_btrs_full_test(n, bp, hat, u, v, x)) return static_cast<std::int64_t>(x);
   }
 }
-
-}  // namespace
-
-std::int64_t binomial_btrs_finish(Rng& rng, std::int64_t n, const BinomialParams& bp, double u,
-                                  double v) {
-  const BtrsHat hat = btrs_hat(static_cast<double>(n), bp);
-  std::int64_t k = 0;
-  if (btrs_full_test(n, bp, hat, u, v, btrs_proposal(hat, u), k)) return k;
-  return binomial_btrs(rng, n, bp);
-}
-
-namespace {
 
 // Failures before one success: the floor of an exponential scaled by -1 / log q.
 std::int64_t geometric(Rng& rng, const NegativeBinomialParams& nb) {
@@ -199,49 +190,36 @@ std::int64_t poisson_inversion(Rng& rng, double mean) {
   }
 }
 
-// The full test of a PTRS proposal that the quick acceptance did not take.
-// Most draws end at the quick acceptance; log(mean) is taken once per draw
-// and only for a k small enough that the pmf is taken from the factorial table.
-class PtrsFullTest {
- public:
-  explicit PtrsFullTest(double mean) : mean_(mean) {}
-  bool accepts(const PtrsHat& hat, double u, double v, double x, std::int64_t& k_out) {
-    if (!ptrs_in_range(x)) return false;
-    const double us = 0.5 - std::abs(u - 0.5);
-    const auto k = static_cast<std::int64_t>(x);
-    k_out = k;
-    if (us < 0.013 && v > us) return false;
-    const double inv_alpha = 1.1239 + 1.1328 / (hat.b - 3.4);
-    if (k < kFactorialTable && !log_mu_taken_) {
-      log_mu_ = std::log(mean_);
-      log_mu_taken_ = true;
-    }
-    const double scaled_v = v * inv_alpha / (hat.a / (us * us) + hat.b);
-    const double log_f = log_poisson_pmf(k, mean_, log_mu_);
-    const LogRange near_v = log_range(scaled_v);
-    if (near_v.high <= log_f) return true;
-    if (near_v.low > log_f) return false;
-    return std::log(scaled_v) <= log_f;
-  }
+}  // namespace
 
- private:
-  double mean_;
-  double log_mu_ = 0.0;
-  bool log_mu_taken_ = false;
-};
+bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {
+  if (!ptrs_in_range(x)) return false;
+  const double us = 0.5 - std::abs(u - 0.5);
+  const auto k = static_cast<std::int64_t>(x);
+  if (us < 0.013 && v > us) return false;
+  const double inv_alpha = 1.1239 + 1.1328 / (hat.b - 3.4);
+  // log(mean) only where the pmf is taken from the factorial table.
+  const double log_mu = k < kFactorialTable ? std::log(hat.mean) : 0.0;
+  const double scaled_v = v * inv_alpha / (hat.a / (us * us) + hat.b);
+  const double log_f = log_poisson_pmf(k, hat.mean, log_mu);
+  const LogRange near_v = log_range(scaled_v);
+  if (near_v.high <= log_f) return true;
+  if (near_v.low > log_f) return false;
+  return std::log(scaled_v) <= log_f;
+}
+
+namespace {
 
 // PTRS: transformed rejection with squeeze. Requires mean >= 10.
 std::int64_t poisson_ptrs(Rng& rng, double mean) {
   assert(mean >= 10.0);
   const PtrsHat hat = ptrs_hat(mean);
-  PtrsFullTest full(mean);
   for (;;) {
     const double u = uniform_open(rng);
     const double v = uniform_open(rng);
     const double x = ptrs_proposal(hat, u);
     if (ptrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
-    std::int64_t k = 0;
-    if (full.accepts(hat, u, v, x, k)) return k;
+    if (poisson_ptrs_full_test(hat, u, v, x)) return static_cast<std::int64_t>(x);
   }
 }
 
@@ -376,13 +354,6 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialP
 
 std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p) {
   return negative_binomial(rng, r, negative_binomial_params(p, 1.0 - p));
-}
-
-std::int64_t poisson_ptrs_finish(Rng& rng, double mean, double u, double v) {
-  const PtrsHat hat = ptrs_hat(mean);
-  std::int64_t k = 0;
-  if (PtrsFullTest(mean).accepts(hat, u, v, ptrs_proposal(hat, u), k)) return k;
-  return poisson_ptrs(rng, mean);
 }
 
 std::int64_t poisson(Rng& rng, double mean) {

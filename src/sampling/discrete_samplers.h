@@ -102,12 +102,11 @@ template <class T>
 LANE_INLINE auto btrs_quick_accepts(const BtrsHatOf<T>& hat, T u, T v, T x) {
   return btrs_in_range(hat, x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
 }
-// Finishes a BTRS draw of Binomial(n, p), p <= 1/2, n p >= 10, whose first
-// proposal from (u, v) was made elsewhere and not quickly accepted: its full
-// test, then proposals from rng until one is accepted. Returns k before any
-// flip of BinomialParams.
-std::int64_t binomial_btrs_finish(Rng& rng, std::int64_t n, const BinomialParams& bp, double u,
-                                  double v);
+// The full test of a BTRS proposal x from (u, v) for Binomial(n, p), p <= 1/2,
+// n p >= 10, that the quick acceptance did not take: whether floor(x) is the
+// draw (before any flip of BinomialParams).
+bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
+                             double v, double x);
 
 // The constants of NegativeBinomial(r, p), the number of failures before the
 // r-th success, that do not depend on r.
@@ -171,9 +170,9 @@ template <class T>
 LANE_INLINE auto ptrs_quick_accepts(const PtrsHatOf<T>& hat, T u, T v, T x) {
   return ptrs_in_range(x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
 }
-// Finishes a PTRS draw whose first proposal (u, v) was made elsewhere and
-// not quickly accepted. Requires mean >= 10.
-std::int64_t poisson_ptrs_finish(Rng& rng, double mean, double u, double v);
+// The full test of a PTRS proposal x from (u, v) that the quick acceptance
+// did not take: whether floor(x) is the draw. Requires mean >= 10.
+bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x);
 
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
 double gamma_variate(Rng& rng, double shape);

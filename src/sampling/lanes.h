@@ -88,44 +88,59 @@ double on_lane(LaneRng& rng, int l, Draw draw) {
   return value;
 }
 
+// Lane l's part of a hat, for its full test.
+LANE_INLINE BtrsHat lane_of(const BtrsHatOf<LaneVector>& hat, int l) {
+  return {hat.a[l], hat.b[l], hat.c[l], hat.v_r[l], hat.end[l]};
+}
+LANE_INLINE PtrsHat lane_of(const PtrsHatOf<LaneVector>& hat, int l) {
+  return {hat.a[l], hat.b[l], hat.mean[l], hat.v_r[l]};
+}
+
+// Below this, a count's floor and the proposals around it are whole doubles
+// that lane_floor takes: every count a trial can reach, by far.
+inline constexpr double kLaneCountLimit = 0x1p52;
+
 // out[l] ~ Binomial(n[l], p) with params as binomial takes them, each n[l] a
 // whole number >= 0. The lanes' draws are independent.
 LANE_INLINE void lane_binomial(LaneRng& rng, const Lanes& n, const BinomialParams& params,
                                Lanes& out) {
   const LaneVector count = load(n);
-  const LaneMask btrs = count * params.p >= kSmallMean;  // binomial_by_btrs, lane by lane
+  // binomial_by_btrs, lane by lane.
+  const LaneMask btrs = (count * params.p >= kSmallMean) & (count < kLaneCountLimit);
   LaneVector k{};
-  LaneMask quick{};
-  LaneVector u{};
-  LaneVector v{};
   if (any(btrs)) {
-    // One proposal in every lane, also where it is not needed: a wasted pair
-    // of words costs less than a lane-by-lane branch.
-    u = lane_uniform(rng.next());
-    v = lane_uniform(rng.next());
+    // BTRS in every lane at once until each that needs a draw has one: every
+    // lane takes the words of every round, also once it is done (a wasted
+    // pair costs less than a branch per lane), and those words were never
+    // looked at, so each lane's accepted proposals stay independent of
+    // everything else.
     const BtrsHatOf<LaneVector> hat = btrs_hat(count, params);
-    const LaneVector x = btrs_proposal(hat, u);
-    quick = btrs & btrs_quick_accepts(hat, u, v, x) & (x < 0x1p52);
-    k = lane_floor(x);
-    if (params.flip) k = count - k;
+    LaneMask pending = btrs;
+    do {
+      const LaneVector u = lane_uniform(rng.next());
+      const LaneVector v = lane_uniform(rng.next());
+      const LaneVector x = btrs_proposal(hat, u);
+      LaneMask accepted = pending & btrs_quick_accepts(hat, u, v, x);
+      const LaneMask tested = pending & ~accepted & btrs_in_range(hat, x);
+      if (any(tested)) {
+        for (int l = 0; l < kSamplerLanes; ++l) {
+          if (tested[l] && binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params,
+                                                   lane_of(hat, l), u[l], v[l], x[l])) {
+            accepted[l] = -1;
+          }
+        }
+      }
+      k = select(accepted, lane_floor(x), k);
+      pending &= ~accepted;
+    } while (any(pending));
+    if (params.flip) k = select(btrs, count - k, k);
   }
   store(k, out);
-  if (!any(~quick)) return;
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (quick[l]) continue;
-    if (n[l] == 0.0) {
-      out[l] = 0.0;
-    } else if (btrs[l]) {
-      const auto drawn = on_lane(rng, l, [&](Rng& lane) {
-        return static_cast<double>(
-            binomial_btrs_finish(lane, static_cast<std::int64_t>(n[l]), params, u[l], v[l]));
-      });
-      out[l] = params.flip ? n[l] - drawn : drawn;
-    } else {
-      out[l] = on_lane(rng, l, [&](Rng& lane) {
-        return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params));
-      });
-    }
+    if (btrs[l] || n[l] == 0.0) continue;
+    out[l] = on_lane(rng, l, [&](Rng& lane) {
+      return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params));
+    });
   }
 }
 
@@ -137,7 +152,7 @@ LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
   const LaneMask gamma = params.q == 0.0 ? LaneMask{}
                                          : (count > static_cast<double>(kGeometricSumLimit)) &
                                                (count * params.odds >= kSmallMean);
-  LaneMask done{};
+  LaneVector drawn{};
   if (any(gamma)) {
     // Poisson(Gamma(r) q / p), each of its draws a proposal in every lane.
     const Ziggurat& z = ziggurat();
@@ -175,28 +190,40 @@ LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
       }
     }
 
-    const LaneVector u = lane_uniform(rng.next());
-    const LaneVector v = lane_uniform(rng.next());
-    const PtrsHatOf<LaneVector> poisson_hat = ptrs_hat(mean);
-    const LaneVector x = ptrs_proposal(poisson_hat, u);
-    const LaneMask quick =
-        (mean >= kSmallMean) & ptrs_quick_accepts(poisson_hat, u, v, x) & (x < 0x1p52);
-    store(lane_floor(x), out);
-    done = gamma & quick;
+    // PTRS as BTRS above. A proposal past kLaneCountLimit is rejected: its
+    // chance of acceptance for these means is below the smallest double.
+    const LaneMask ptrs = gamma & (mean >= kSmallMean) & (mean < kLaneCountLimit / 4);
+    if (any(ptrs)) {
+      const PtrsHatOf<LaneVector> poisson_hat = ptrs_hat(mean);
+      LaneMask pending = ptrs;
+      do {
+        const LaneVector u = lane_uniform(rng.next());
+        const LaneVector v = lane_uniform(rng.next());
+        const LaneVector x = ptrs_proposal(poisson_hat, u);
+        const LaneMask fits = x < kLaneCountLimit;
+        LaneMask accepted = pending & fits & ptrs_quick_accepts(poisson_hat, u, v, x);
+        const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
+        if (any(tested)) {
+          for (int l = 0; l < kSamplerLanes; ++l) {
+            if (tested[l] && poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
+              accepted[l] = -1;
+            }
+          }
+        }
+        drawn = select(accepted, lane_floor(x), drawn);
+        pending &= ~accepted;
+      } while (any(pending));
+    }
     for (int l = 0; l < kSamplerLanes; ++l) {
-      if (!gamma[l] || quick[l]) continue;
-      out[l] = on_lane(rng, l, [&](Rng& lane) {
-        return static_cast<double>(mean[l] >= kSmallMean
-                                       ? poisson_ptrs_finish(lane, mean[l], u[l], v[l])
-                                       : poisson(lane, mean[l]));
-      });
-      done[l] = -1;
+      if (!gamma[l] || ptrs[l]) continue;
+      drawn[l] =
+          on_lane(rng, l, [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[l])); });
     }
   }
-  if (!any(~done)) return;
+  store(drawn, out);
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (done[l]) continue;
-    out[l] = r[l] == 0.0 ? 0.0 : on_lane(rng, l, [&](Rng& lane) {
+    if (gamma[l] || r[l] == 0.0) continue;
+    out[l] = on_lane(rng, l, [&](Rng& lane) {
       return static_cast<double>(negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
     });
   }
