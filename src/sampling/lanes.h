@@ -144,6 +144,45 @@ LANE_INLINE void lane_binomial(LaneRng& rng, const Lanes& n, const BinomialParam
   }
 }
 
+// value[l] ~ Gamma(shape[l], 1) for the lanes in wanted, each of those
+// shapes >= 1; the other lanes' values mean nothing. The normal and the
+// gamma each make one proposal in every lane.
+LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wanted) {
+  const Ziggurat& z = ziggurat();
+  const LaneBits words = rng.next();
+  // The word's independent bits: the layer, the sign and the position.
+  const LaneBits layer = words & (kZigguratLayers - 1);
+  const LaneVector width{z.x[layer[0]], z.x[layer[1]], z.x[layer[2]], z.x[layer[3]]};
+  const LaneVector inner{z.x[layer[0] + 1], z.x[layer[1] + 1], z.x[layer[2] + 1],
+                         z.x[layer[3] + 1]};
+  const LaneVector position = lane_unit(words) * width;
+  const LaneMask inside = position < inner;
+  const LaneMask negative = ((words >> 8) & 1) != 0;
+  LaneVector normal = select(negative, -position, position);
+  if (any(wanted & ~inside)) {
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (!wanted[l] || inside[l]) continue;
+      normal[l] = on_lane(rng, l, [&](Rng& lane) {
+        return standard_normal_finish(lane, layer[l], negative[l] != 0, position[l]);
+      });
+    }
+  }
+
+  const GammaHatOf<LaneVector> hat = gamma_hat(shape);
+  const LaneVector t = hat.c * normal;
+  const LaneVector gamma_u = lane_uniform(rng.next());
+  const LaneMask taken = (t > -1.0) & gamma_quick_accepts(normal, gamma_u);
+  LaneVector value = gamma_value(hat, t);
+  if (any(wanted & ~taken)) {
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (!wanted[l] || taken[l]) continue;
+      value[l] = on_lane(
+          rng, l, [&](Rng& lane) { return gamma_finish(lane, shape[l], normal[l], gamma_u[l]); });
+    }
+  }
+  return value;
+}
+
 // out[l] ~ NegativeBinomial(r[l], p), each r[l] a whole number >= 0.
 LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
                                         const NegativeBinomialParams& params, Lanes& out) {
@@ -155,40 +194,7 @@ LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
   LaneVector drawn{};
   if (any(gamma)) {
     // Poisson(Gamma(r) q / p), each of its draws a proposal in every lane.
-    const Ziggurat& z = ziggurat();
-    const LaneBits words = rng.next();
-    // The word's independent bits: the layer, the sign and the position.
-    const LaneBits layer = words & (kZigguratLayers - 1);
-    const LaneVector width{z.x[layer[0]], z.x[layer[1]], z.x[layer[2]], z.x[layer[3]]};
-    const LaneVector inner{z.x[layer[0] + 1], z.x[layer[1] + 1], z.x[layer[2] + 1],
-                           z.x[layer[3] + 1]};
-    const LaneVector position = lane_unit(words) * width;
-    const LaneMask inside = position < inner;
-    const LaneMask negative = ((words >> 8) & 1) != 0;
-    LaneVector normal = select(negative, -position, position);
-    if (any(gamma & ~inside)) {
-      for (int l = 0; l < kSamplerLanes; ++l) {
-        if (!gamma[l] || inside[l]) continue;
-        normal[l] = on_lane(rng, l, [&](Rng& lane) {
-          return standard_normal_finish(lane, layer[l], negative[l] != 0, position[l]);
-        });
-      }
-    }
-
-    const GammaHatOf<LaneVector> hat = gamma_hat(count);
-    const LaneVector t = hat.c * normal;
-    const LaneVector gamma_u = lane_uniform(rng.next());
-    const LaneMask taken = (t > -1.0) & gamma_quick_accepts(normal, gamma_u);
-    LaneVector mean = gamma_value(hat, t) * params.odds;
-    if (any(gamma & ~taken)) {
-      for (int l = 0; l < kSamplerLanes; ++l) {
-        if (!gamma[l] || taken[l]) continue;
-        mean[l] =
-            on_lane(rng, l,
-                    [&](Rng& lane) { return gamma_finish(lane, r[l], normal[l], gamma_u[l]); }) *
-            params.odds;
-      }
-    }
+    const LaneVector mean = lane_gamma(rng, count, gamma) * params.odds;
 
     // PTRS as BTRS above. A proposal past kLaneCountLimit is rejected: its
     // chance of acceptance for these means is below the smallest double.

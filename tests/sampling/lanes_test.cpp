@@ -1,0 +1,223 @@
+#include "sampling/lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/pmf_fit.h"
+#include "support/statistics.h"
+
+namespace {
+
+// Lane l draws the words of Rng(s_l), the s_l taken in order from the seeds'
+// generator; a lane taken out, drawn from alone and put back goes on from
+// where it stopped, and the other lanes do not notice.
+TEST(LaneRng, EachLaneIsTheGeneratorItWasSeededWith) {
+  Rng seeds(77);
+  LaneRng lanes(seeds);
+  Rng check_seeds(77);
+  std::vector<Rng> alone;
+  for (int l = 0; l < kSamplerLanes; ++l) alone.emplace_back(check_seeds.next());
+  EXPECT_EQ(seeds.next(), check_seeds.next());
+  for (int step = 0; step < 50; ++step) {
+    const LaneBits words = lanes.next();
+    for (int l = 0; l < kSamplerLanes; ++l) ASSERT_EQ(words[l], alone[l].next()) << "lane " << l;
+    if (step % 7 == 3) {
+      const int l = step % kSamplerLanes;
+      Rng lane = lanes.lane(l);
+      for (int k = 0; k < step; ++k) ASSERT_EQ(lane.next(), alone[l].next());
+      lanes.set_lane(l, lane);
+    }
+  }
+}
+
+// The uniforms stay inside (0, 1) (and [0, 1)) at the words' extremes, and
+// lane_floor is the floor at and around whole numbers up to 2^52.
+TEST(LaneNumbers, UniformsStayInsideTheIntervalAndFloorsAreExact) {
+  const LaneBits words = {0, 1ULL << 12, ~0ULL - (1ULL << 12), ~0ULL};
+  const LaneVector open = lane_uniform(words);
+  const LaneVector unit = lane_unit(words);
+  EXPECT_EQ(open[0], 0x1p-53);
+  EXPECT_EQ(open[1], 3 * 0x1p-53);
+  EXPECT_EQ(open[3], 1.0 - 0x1p-53);
+  EXPECT_EQ(unit[0], 0.0);
+  EXPECT_EQ(unit[3], 1.0 - 0x1p-52);
+  for (int l = 0; l < kSamplerLanes; ++l) {
+    EXPECT_GT(open[l], 0.0);
+    EXPECT_LT(open[l], 1.0);
+  }
+  const double xs[] = {0.0,          0.25,         0.5,          0.75,
+                       1.0,          2.5,          1e6 - 0.5,    1e6,
+                       0x1p52 - 1.0, 0x1p52 - 0.5, 0x1p51 + 0.5, std::nextafter(7.0, 0.0)};
+  for (const double x : xs) {
+    EXPECT_EQ(lane_floor(LaneVector{} + x)[0], std::floor(x)) << x;
+  }
+}
+
+// Fills kSamplerLanes draws at a time, the tested size in lanes 0 and 2 and,
+// beside them, sizes that take the other branches (none, one, inversion and
+// rejection, changing from call to call), and hands out lanes 0 and 2.
+class LaneDraws {
+ public:
+  using Fill = std::function<void(LaneRng&, const Lanes&, Lanes&)>;
+  LaneDraws(std::uint64_t seed, double size, std::vector<double> neighbours, Fill fill)
+      : seeds_(seed),
+        rng_(seeds_),
+        size_(size),
+        neighbours_(std::move(neighbours)),
+        fill_(std::move(fill)) {}
+
+  std::int64_t next() {
+    if (ready_.empty()) {
+      const double a = neighbours_[calls_ % neighbours_.size()];
+      const double b = neighbours_[(calls_ / neighbours_.size() + 1) % neighbours_.size()];
+      ++calls_;
+      Lanes out;
+      fill_(rng_, Lanes{size_, a, size_, b}, out);
+      last_ = out;
+      ready_ = {out[2], out[0]};
+    }
+    const double k = ready_.back();
+    ready_.pop_back();
+    return static_cast<std::int64_t>(k);
+  }
+  const Lanes& last() const { return last_; }
+
+ private:
+  Rng seeds_;
+  LaneRng rng_;
+  double size_;
+  std::vector<double> neighbours_;
+  Fill fill_;
+  std::size_t calls_ = 0;
+  std::vector<double> ready_;
+  Lanes last_{};
+};
+
+// Each lane's binomial draws follow the pmf whatever the lanes beside it
+// draw; two lanes of the same size are uncorrelated (the words a finished
+// lane skips while others go on must not tie them together).
+TEST(LaneBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t n;
+    double p;
+  };
+  const Case cases[] = {
+      {"one", 1, 0.3},
+      {"inversion", 30, 0.2},
+      {"rejection", 100, 0.3},
+      {"rejection by symmetry", 100, 0.8},
+      {"rejection, large n", 10000000, 0.3},
+      {"rejection around k = 256", 600, 0.45},
+      {"rejection, every factorial past the table", 2000, 0.2},
+  };
+  std::uint64_t seed = 601;
+  for (const Case& c : cases) {
+    const BinomialParams params = binomial_params(c.p, 1.0 - c.p);
+    LaneDraws draws(seed++, static_cast<double>(c.n), {0.0, 1.0, 7.0, 1000.0, 123456.0},
+                    [&](LaneRng& rng, const Lanes& n, Lanes& out) {
+                      lane_binomial(rng, n, params, out);
+                      for (int l = 0; l < kSamplerLanes; ++l) {
+                        ASSERT_GE(out[l], 0.0);
+                        ASSERT_LE(out[l], n[l]);
+                        ASSERT_EQ(out[l], std::floor(out[l]));
+                      }
+                    });
+    const double mean = static_cast<double>(c.n) * c.p;
+    const double sd = std::sqrt(mean * (1 - c.p));
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, mean - 6 * sd));
+    const auto hi = static_cast<std::int64_t>(std::min(static_cast<double>(c.n), mean + 6 * sd));
+    expect_fits(
+        c.name, [&] { return draws.next(); },
+        [&](std::int64_t k) { return binomial_pmf(c.n, c.p, k); }, lo, hi);
+
+    // Lanes 0 and 2, pair by pair: their correlation within five standard errors of 0.
+    constexpr int kPairs = 50000;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int i = 0; i < kPairs; ++i) {
+      const double x = static_cast<double>(draws.next());
+      const double y = static_cast<double>(draws.next());
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+    const double cov = sxy / kPairs - sx / kPairs * sy / kPairs;
+    const double vx = sxx / kPairs - sx / kPairs * sx / kPairs;
+    const double vy = syy / kPairs - sy / kPairs * sy / kPairs;
+    EXPECT_LT(std::abs(cov / std::sqrt(vx * vy)), 5 / std::sqrt(kPairs)) << c.name;
+  }
+}
+
+// The gamma draws of the lanes against the one-at-a-time sampler's, by a
+// two-sample KS test at the shapes where the gamma's own rejection test
+// rejects most (it is 1 - 1/3 of the way to a plain transform of a normal),
+// each lane beside lanes that do not want a draw.
+TEST(LaneGamma, EveryLaneFollowsTheGammaLaw) {
+  constexpr int kDraws = 100000;
+  std::uint64_t seed = 801;
+  for (const double shape : {1.0, 1.5, 5.0}) {
+    Rng seeds(seed++);
+    LaneRng lanes(seeds);
+    std::vector<double> drawn;
+    const LaneMask wanted = {-1, 0, -1, -1};
+    while (drawn.size() < kDraws) {
+      const LaneVector value = lane_gamma(lanes, LaneVector{shape, 0.0, shape, shape}, wanted);
+      drawn.insert(drawn.end(), {value[0], value[2], value[3]});
+    }
+    std::vector<double> reference;
+    Rng rng(seed++);
+    for (std::size_t i = 0; i < drawn.size(); ++i) reference.push_back(gamma_variate(rng, shape));
+    EXPECT_LT(ks_statistic(drawn, reference), ks_critical(0.001, drawn.size(), reference.size()))
+        << "shape " << shape;
+  }
+}
+
+TEST(LaneNegativeBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
+  struct Case {
+    const char* name;
+    std::int64_t r;
+    double p;
+  };
+  const Case cases[] = {
+      {"geometric", 1, 0.2},
+      {"inversion", 6, 0.6},
+      {"sum of geometrics", 3, 0.1},
+      {"gamma and Poisson", 20, 0.4},
+      // The smallest shape the gamma draws: where its own rejection test matters most.
+      {"gamma and Poisson, r = 5", 5, 0.002},
+      {"gamma and Poisson, large mean", 1000, 0.01},
+      {"gamma and Poisson, huge r", 3000000, 0.3},
+  };
+  std::uint64_t seed = 701;
+  for (const Case& c : cases) {
+    const NegativeBinomialParams params = negative_binomial_params(c.p, 1.0 - c.p);
+    LaneDraws draws(seed++, static_cast<double>(c.r), {0.0, 1.0, 3.0, 8.0, 5000.0},
+                    [&](LaneRng& rng, const Lanes& r, Lanes& out) {
+                      lane_negative_binomial(rng, r, params, out);
+                      for (int l = 0; l < kSamplerLanes; ++l) {
+                        ASSERT_GE(out[l], 0.0);
+                        ASSERT_EQ(out[l], std::floor(out[l]));
+                        if (r[l] == 0.0) {
+                          ASSERT_EQ(out[l], 0.0);
+                        }
+                      }
+                    });
+    const double mean = static_cast<double>(c.r) * (1 - c.p) / c.p;
+    const double sd = std::sqrt(mean / c.p);
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, mean - 6 * sd));
+    const auto hi = static_cast<std::int64_t>(mean + 8 * sd);
+    expect_fits(
+        c.name, [&] { return draws.next(); },
+        [&](std::int64_t k) { return negative_binomial_pmf(c.r, c.p, k); }, lo, hi);
+  }
+}
+
+}  // namespace
