@@ -100,11 +100,10 @@ LANE_INLINE PtrsHat lane_of(const PtrsHatOf<LaneVector>& hat, int l) {
 // that lane_floor takes: every count a trial can reach, by far.
 inline constexpr double kLaneCountLimit = 0x1p52;
 
-// out[l] ~ Binomial(n[l], p) with params as binomial takes them, each n[l] a
-// whole number >= 0. The lanes' draws are independent.
-LANE_INLINE void lane_binomial(LaneRng& rng, const Lanes& n, const BinomialParams& params,
-                               Lanes& out) {
-  const LaneVector count = load(n);
+// Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
+// count a whole number >= 0. The lanes' draws are independent.
+LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
+  const LaneVector& n = count;
   // binomial_by_btrs, lane by lane.
   const LaneMask btrs = (count * params.p >= kSmallMean) & (count < kLaneCountLimit);
   LaneVector k{};
@@ -135,13 +134,13 @@ LANE_INLINE void lane_binomial(LaneRng& rng, const Lanes& n, const BinomialParam
     } while (any(pending));
     if (params.flip) k = select(btrs, count - k, k);
   }
-  store(k, out);
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (btrs[l] || n[l] == 0.0) continue;
-    out[l] = on_lane(rng, l, [&](Rng& lane) {
+    k[l] = on_lane(rng, l, [&](Rng& lane) {
       return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params));
     });
   }
+  return k;
 }
 
 // value[l] ~ Gamma(shape[l], 1) for the lanes in wanted, each of those
@@ -183,10 +182,10 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   return value;
 }
 
-// out[l] ~ NegativeBinomial(r[l], p), each r[l] a whole number >= 0.
-LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
-                                        const NegativeBinomialParams& params, Lanes& out) {
-  const LaneVector count = load(r);
+// Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
+LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
+                                              const NegativeBinomialParams& params) {
+  const LaneVector& r = count;
   // negative_binomial_by_gamma, lane by lane.
   const LaneMask gamma = params.q == 0.0 ? LaneMask{}
                                          : (count > static_cast<double>(kGeometricSumLimit)) &
@@ -226,11 +225,11 @@ LANE_INLINE void lane_negative_binomial(LaneRng& rng, const Lanes& r,
           on_lane(rng, l, [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[l])); });
     }
   }
-  store(drawn, out);
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (gamma[l] || r[l] == 0.0) continue;
-    out[l] = on_lane(rng, l, [&](Rng& lane) {
+    drawn[l] = on_lane(rng, l, [&](Rng& lane) {
       return static_cast<double>(negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
     });
   }
+  return drawn;
 }

@@ -173,15 +173,14 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     if (second) second_cost += visits * r.second_price;
   };
 
-  Lanes loops{};
+  const LaneVector one = LaneVector{} + 1.0;
+  LaneVector loops{};
   if (start_.self_slot >= 0) {
-    Lanes ones;
-    ones.fill(1.0);
-    lane_negative_binomial(rng, ones, start_.stay, loops);
-    store(load(loops), at(start_.self_slot));
+    loops = lane_negative_binomial(rng, one, start_.stay);
+    store(loops, at(start_.self_slot));
   }
-  store(LaneVector{} + 1.0, at(start_exit_slot_));
-  visit(start_, load(loops) + 1.0);
+  store(one, at(start_exit_slot_));
+  visit(start_, loops + 1.0);
 
   for (const Removed& r : removed_) {
     LaneVector entries{};
@@ -195,13 +194,9 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     }
     for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
       const Split& split = splits[t];
-      Lanes n;
-      std::memcpy(n.data(), at(split.direct), sizeof n);
-      const LaneVector all = load(n);
-      if (!any(all != 0.0)) continue;
-      Lanes drawn;
-      lane_binomial(rng, n, split.via, drawn);
-      const LaneVector m = load(drawn);
+      // A split of no traversals in any lane still costs only its setup.
+      const LaneVector all = load(at(split.direct));
+      const LaneVector m = lane_binomial(rng, all, split.via);
       store(all - m, at(split.direct));
       store(load(at(split.into)) + m, at(split.into));
       store(load(at(split.out)) + m, at(split.out));
@@ -210,11 +205,9 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     if (!any(entries != 0.0)) continue;
     LaneVector visits = entries;
     if (r.self_slot >= 0) {
-      Lanes entered;
-      store(entries, entered);
-      lane_negative_binomial(rng, entered, r.stay, loops);
-      store(load(loops), at(r.self_slot));
-      visits += load(loops);
+      loops = lane_negative_binomial(rng, entries, r.stay);
+      store(loops, at(r.self_slot));
+      visits += loops;
     }
     visit(r, visits);
   }

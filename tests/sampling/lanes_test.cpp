@@ -122,7 +122,7 @@ TEST(LaneBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
     const BinomialParams params = binomial_params(c.p, 1.0 - c.p);
     LaneDraws draws(seed++, static_cast<double>(c.n), {0.0, 1.0, 7.0, 1000.0, 123456.0},
                     [&](LaneRng& rng, const Lanes& n, Lanes& out) {
-                      lane_binomial(rng, n, params, out);
+                      store(lane_binomial(rng, load(n), params), out);
                       for (int l = 0; l < kSamplerLanes; ++l) {
                         ASSERT_GE(out[l], 0.0);
                         ASSERT_LE(out[l], n[l]);
@@ -201,7 +201,7 @@ TEST(LaneNegativeBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
     const NegativeBinomialParams params = negative_binomial_params(c.p, 1.0 - c.p);
     LaneDraws draws(seed++, static_cast<double>(c.r), {0.0, 1.0, 3.0, 8.0, 5000.0},
                     [&](LaneRng& rng, const Lanes& r, Lanes& out) {
-                      lane_negative_binomial(rng, r, params, out);
+                      store(lane_negative_binomial(rng, load(r), params), out);
                       for (int l = 0; l < kSamplerLanes; ++l) {
                         ASSERT_GE(out[l], 0.0);
                         ASSERT_EQ(out[l], std::floor(out[l]));
