@@ -2,8 +2,11 @@
 # page's own HTML, CSS and script, into one self-contained HTML file.
 
 # The run catches std::bad_alloc to report a lack of memory; WebAssembly's own
-# exceptions keep the engine's loops as fast as without them.
-target_compile_options(enhsim_core PUBLIC -fwasm-exceptions)
+# exceptions keep the engine's loops as fast as without them. The path
+# sampler's lanes need WebAssembly's vector instructions to be faster than
+# one trial at a time (every browser since Chrome 91, Firefox 89 and Safari
+# 16.4; the exceptions already need Chrome 95, Firefox 100 and Safari 15.2).
+target_compile_options(enhsim_core PUBLIC -fwasm-exceptions -msimd128)
 
 add_executable(enhsim_engine src/web/web_entry.cpp src/web/web_exports.cpp)
 target_link_libraries(enhsim_engine PRIVATE enhsim_core)
