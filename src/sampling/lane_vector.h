@@ -43,8 +43,13 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return vector_of((bits_of(a) & w) | (bits_of(b) & ~w));
 }
 LANE_INLINE bool any(LaneMask m) {
-  const LaneMask pairs = m | __builtin_shufflevector(m, m, 2, 3, 0, 1);
-  return (pairs | __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0] != 0;
+  // Its two halves joined, then the two words of the half: the forms that
+  // both SSE2 and AVX2 do in a few instructions.
+  using Half = std::int64_t __attribute__((vector_size(16)));
+  Half halves[2];
+  std::memcpy(halves, &m, sizeof halves);
+  const Half joined = halves[0] | halves[1];
+  return (joined[0] | joined[1]) != 0;
 }
 
 LANE_INLINE LaneVector load(const double* p) {

@@ -156,13 +156,13 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
                          z.x[layer[3] + 1]};
   const LaneVector position = lane_unit(words) * width;
   const LaneMask inside = position < inner;
-  const LaneMask negative = ((words >> 8) & 1) != 0;
-  LaneVector normal = select(negative, -position, position);
+  // Bit 8 becomes the sign bit (SSE2 has no comparison of 64-bit words).
+  LaneVector normal = vector_of(bits_of(position) ^ ((words >> 8) << 63));
   if (any(wanted & ~inside)) {
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (!wanted[l] || inside[l]) continue;
       normal[l] = on_lane(rng, l, [&](Rng& lane) {
-        return standard_normal_finish(lane, layer[l], negative[l] != 0, position[l]);
+        return standard_normal_finish(lane, layer[l], ((words[l] >> 8) & 1) != 0, position[l]);
       });
     }
   }
