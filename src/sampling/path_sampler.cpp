@@ -161,7 +161,9 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   LaneVector cost{};
   LaneVector second_cost{};
   LaneVector brk{};
-  auto visit = [&](const Removed& r, LaneVector visits) {
+  // By reference: a lambda is not always inlined, and a vector must not
+  // pass by value out of the AVX2 code (see lane_vector.h).
+  auto visit = [&](const Removed& r, const LaneVector& visits) {
     if (r.star < 0) {
       brk += visits;
       return;
