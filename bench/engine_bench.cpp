@@ -20,10 +20,10 @@ RunSettings settings_to(int starf) {
   return settings;
 }
 
-// The time per trial of batches of TRIALS trials, one batch an iteration.
-void count_time_per_trial(benchmark::State& state) {
+// The time per trial of batches of trials (TRIALS unless given), one batch an iteration.
+void count_time_per_trial(benchmark::State& state, std::size_t trials = TRIALS) {
   state.counters["per_trial"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * TRIALS,
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(trials),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -81,9 +81,7 @@ void BM_PathSampler(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(tally);
   }
-  state.counters["per_trial"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kTrials,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_time_per_trial(state, kTrials);
 }
 BENCHMARK(BM_PathSampler)
     ->ArgNames({"start", "target", "way"})
