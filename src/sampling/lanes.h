@@ -1,9 +1,9 @@
-// Draws for kSamplerLanes trials side by side, each lane on its own generator: the
-// work all lanes share (generator steps, the rejection methods' hats,
-// proposals and quick acceptances) is written as loops over the lanes, which
-// the compiler turns into vector instructions; a lane whose proposal needs
-// more finishes alone with the one-at-a-time samplers. Each lane's draws
-// follow the distribution of those samplers exactly.
+// Draws for kSamplerLanes trials side by side, each lane on its own
+// generator: the work all lanes share (generator steps, the rejection
+// methods' hats, proposals and quick acceptances) is done on LaneVector, a
+// lane whose proposal needs the full test (or that takes a rare branch) runs
+// it alone with the one-at-a-time samplers' code. Each lane's draws follow
+// the distribution of those samplers exactly.
 #pragma once
 
 #include <array>
@@ -16,9 +16,9 @@
 
 inline constexpr int kSamplerLanes = 4;
 
-// One value per lane. Counts are held as doubles, exact below 2^53, which no
-// trial's count comes near: the vector units convert doubles, not 64-bit
-// integers.
+// One value per lane. Counts are held as doubles, exact far past any count a
+// trial reaches (see kLaneCountLimit): the vector units convert doubles, not
+// 64-bit integers.
 using Lanes = std::array<double, kSamplerLanes>;
 static_assert(sizeof(LaneVector) == sizeof(Lanes));
 
