@@ -349,6 +349,7 @@ std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialP
     for (std::int64_t i = 0; i < r; ++i) k += geometric(rng, params);
     return k;
   }
+  assert(negative_binomial_by_gamma(static_cast<double>(r), params));
   return poisson(rng, gamma_variate(rng, static_cast<double>(r)) * params.odds);
 }
 

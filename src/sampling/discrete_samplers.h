@@ -53,7 +53,8 @@ LogRange log_range(double x);
 inline constexpr double kSmallMean = 10.0;
 
 // Whether binomial draws Binomial(n, p) by BTRS: n p >= kSmallMean (so n >= 20).
-inline bool binomial_by_btrs(double n, const BinomialParams& params) {
+template <class T>
+LANE_INLINE auto binomial_by_btrs(T n, const BinomialParams& params) {
   return n * params.p >= kSmallMean;
 }
 
@@ -123,10 +124,11 @@ NegativeBinomialParams negative_binomial_params(double success, double failure);
 // Up to this many, a sum of geometric draws costs less than a gamma and a Poisson draw.
 inline constexpr std::int64_t kGeometricSumLimit = 4;
 
-// Whether negative_binomial draws NegativeBinomial(r, p) as Poisson(Gamma(r) q / p).
-inline bool negative_binomial_by_gamma(double r, const NegativeBinomialParams& params) {
-  return (params.q != 0.0) & (r > static_cast<double>(kGeometricSumLimit)) &
-         (r * params.odds >= kSmallMean);
+// Whether negative_binomial draws NegativeBinomial(r, p) as Poisson(Gamma(r)
+// q / p): r past kGeometricSumLimit and a mean of kSmallMean or more (so q > 0).
+template <class T>
+LANE_INLINE auto negative_binomial_by_gamma(T r, const NegativeBinomialParams& params) {
+  return (r > static_cast<double>(kGeometricSumLimit)) & (r * params.odds >= kSmallMean);
 }
 
 // NegativeBinomial(r, p): inversion when the mean is small, a sum of

@@ -104,8 +104,7 @@ inline constexpr double kLaneCountLimit = 0x1p52;
 // count a whole number >= 0. The lanes' draws are independent.
 LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
   const LaneVector& n = count;
-  // binomial_by_btrs, lane by lane.
-  const LaneMask btrs = (count * params.p >= kSmallMean) & (count < kLaneCountLimit);
+  const LaneMask btrs = binomial_by_btrs(count, params) & (count < kLaneCountLimit);
   LaneVector k{};
   if (any(btrs)) {
     // BTRS in every lane at once until each that needs a draw has one: every
@@ -186,10 +185,7 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
 LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
                                               const NegativeBinomialParams& params) {
   const LaneVector& r = count;
-  // negative_binomial_by_gamma, lane by lane.
-  const LaneMask gamma = params.q == 0.0 ? LaneMask{}
-                                         : (count > static_cast<double>(kGeometricSumLimit)) &
-                                               (count * params.odds >= kSmallMean);
+  const LaneMask gamma = negative_binomial_by_gamma(count, params);
   LaneVector drawn{};
   if (any(gamma)) {
     // Poisson(Gamma(r) q / p), each of its draws a proposal in every lane.
