@@ -53,44 +53,37 @@ void BM_ExactSolve(benchmark::State& state) {
 BENCHMARK(BM_ExactSolve)->Arg(17)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 // The path sampler alone on one thread, 10,000 trials from star 12 (or 24)
-// an iteration: one trial at a time (way 0, sample_trial), or kSamplerLanes
-// at a time compiled for the baseline instruction set (1) or for AVX2 (2,
-// skipped where the processor lacks it). Args: start, target, way.
+// an iteration, its lanes compiled for the baseline instruction set (unit 0)
+// or for AVX2 (1, skipped where the processor lacks it). Args: start, target,
+// unit.
 void BM_PathSampler(benchmark::State& state) {
   RunSettings settings = settings_to(static_cast<int>(state.range(1)));
   settings.stari = static_cast<int>(state.range(0));
   const RunModel model = build_run_model(settings);
-  PathSampler sampler(model.chain->built, model.tables);
-  const auto way = state.range(2);
-  if (way == 2 && !PathSampler::supports(PathSampler::VectorUnit::kAvx2)) {
+  const auto unit =
+      state.range(2) == 0 ? PathSampler::VectorUnit::kBaseline : PathSampler::VectorUnit::kAvx2;
+  if (!PathSampler::supports(unit)) {
     state.SkipWithError("no AVX2 here");
     return;
   }
-  if (way > 0) {
-    sampler.use(way == 1 ? PathSampler::VectorUnit::kBaseline : PathSampler::VectorUnit::kAvx2);
-  }
+  PathSampler sampler(model.chain->built, model.tables);
+  sampler.use(unit);
   constexpr std::size_t kTrials = 10000;
   std::vector<TrialRecord> velt(kTrials);
   Rng rng(1);
   for (auto _ : state) {
     Tally tally;
-    if (way == 0) {
-      for (TrialRecord& record : velt) record = sampler.sample_trial(rng, tally);
-    } else {
-      sampler.run(rng, velt, tally);
-    }
+    sampler.run(rng, velt, tally);
     benchmark::DoNotOptimize(tally);
   }
   count_time_per_trial(state, kTrials);
 }
 BENCHMARK(BM_PathSampler)
-    ->ArgNames({"start", "target", "way"})
+    ->ArgNames({"start", "target", "unit"})
     ->Args({12, 23, 0})
     ->Args({12, 23, 1})
-    ->Args({12, 23, 2})
     ->Args({24, 25, 0})
     ->Args({24, 25, 1})
-    ->Args({24, 25, 2})
     ->Unit(benchmark::kMillisecond);
 
 // A whole 100,000-trial batch at level 150 from star 12, on one thread and

@@ -363,6 +363,40 @@ std::int64_t poisson(Rng& rng, double mean) {
   return mean < kSmallMean ? poisson_inversion(rng, mean) : poisson_ptrs(rng, mean);
 }
 
+namespace {
+
+// The full test of a gamma proposal (x, t = c x > -1, u) the quick acceptance
+// did not take.
+bool gamma_full_test(const GammaHat& hat, double x, double t, double u) {
+  // 1 - v + log v, expanded in t so that it keeps its precision for large d.
+  const double x2 = x * x;
+  return std::log(u) < 0.5 * x2 + hat.d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)));
+}
+
+// A normal of the given layer and sign at position x (|draw| = x) that fell
+// outside the layer's inner rectangle: the tail or the wedge test, with draws
+// from rng. True with the result when it is accepted.
+bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result) {
+  const Ziggurat& z = ziggurat();
+  if (layer == 0) {
+    // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
+    double a = 0.0;
+    double b = 0.0;
+    do {
+      a = -std::log(uniform_open(rng)) / kZigguratR;
+      b = -std::log(uniform_open(rng));
+    } while (b + b < a * a);
+    result = negative ? -(kZigguratR + a) : kZigguratR + a;
+    return true;
+  }
+  // In the wedge of the layer: a height within it, under the curve or not.
+  const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
+  result = negative ? -x : x;
+  return y < std::exp(-0.5 * x * x);
+}
+
+}  // namespace
+
 double gamma_variate(Rng& rng, double shape) {
   assert(shape >= 1.0);
   const GammaHat hat = gamma_hat(shape);
@@ -377,12 +411,6 @@ double gamma_variate(Rng& rng, double shape) {
     if (gamma_quick_accepts(x, u)) return gamma_value(hat, t);
     if (gamma_full_test(hat, x, t, u)) return gamma_value(hat, t);
   }
-}
-
-bool gamma_full_test(const GammaHat& hat, double x, double t, double u) {
-  // 1 - v + log v, expanded in t so that it keeps its precision for large d.
-  const double x2 = x * x;
-  return std::log(u) < 0.5 * x2 + hat.d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)));
 }
 
 double gamma_finish(Rng& rng, double shape, double x, double u) {
@@ -404,25 +432,6 @@ double standard_normal(Rng& rng) {
     double result = 0.0;
     if (standard_normal_outside(rng, layer, negative, x, result)) return result;
   }
-}
-
-bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result) {
-  const Ziggurat& z = ziggurat();
-  if (layer == 0) {
-    // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
-    double a = 0.0;
-    double b = 0.0;
-    do {
-      a = -std::log(uniform_open(rng)) / kZigguratR;
-      b = -std::log(uniform_open(rng));
-    } while (b + b < a * a);
-    result = negative ? -(kZigguratR + a) : kZigguratR + a;
-    return true;
-  }
-  // In the wedge of the layer: a height within it, under the curve or not.
-  const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
-  result = negative ? -x : x;
-  return y < std::exp(-0.5 * x * x);
 }
 
 double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x) {

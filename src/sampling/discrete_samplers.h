@@ -201,8 +201,6 @@ template <class T>
 LANE_INLINE T gamma_value(const GammaHatOf<T>& hat, T t) {
   return hat.d * ((1.0 + t) * (1.0 + t) * (1.0 + t));
 }
-// The full test of a proposal (x, t = c x > -1, u) the quick acceptance did not take.
-bool gamma_full_test(const GammaHat& hat, double x, double t, double u);
 // Finishes a draw whose proposal (x, u) was made elsewhere and not quickly
 // accepted (or had t <= -1): its full test, then proposals from rng.
 double gamma_finish(Rng& rng, double shape, double x, double u);
@@ -221,12 +219,11 @@ struct Ziggurat {
   std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
 };
 const Ziggurat& ziggurat();
-// A draw of the given layer and sign at position x (|draw| = x) that fell
-// outside the layer's inner rectangle: the tail or the wedge test, with draws
-// from rng. True with the result when it is accepted.
-bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result);
-// As standard_normal_outside, then whole draws from rng until one is accepted.
+// Finishes a normal of the given layer and sign at position x (|draw| = x)
+// that fell outside the layer's inner rectangle: the tail or the wedge test,
+// then whole draws from rng until one is accepted.
 double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x);
+
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and
 // close (no cancellation between two huge log factorials).
 double log_factorial_difference(std::int64_t a, std::int64_t b);

@@ -73,78 +73,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   start_.stay = negative_binomial_params(e.leave[s], self);
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
-  counts_.assign(static_cast<std::size_t>(slots), 0);
   lane_counts_.assign(static_cast<std::size_t>(slots) * kSamplerLanes, 0.0);
-}
-
-TrialRecord PathSampler::sample_trial(Rng& rng, Tally& tally, TrialRecord* second) {
-  assert(!second || has_second_);
-  std::fill(counts_.begin(), counts_.end(), 0);
-  // Read through local pointers, which the draws' calls cannot change.
-  std::int64_t* const counts = counts_.data();
-  const Move* const moves = moves_.data();
-  const Split* const splits = splits_.data();
-  TrialRecord record;
-  double second_cost = 0.0;
-  // A state's visits are its departures: one per entry (plus the initial
-  // visit for the start) and one per loop on itself.
-  auto visit = [&](const Removed& r, std::int64_t visits) {
-    if (r.star < 0) {
-      record.brk += visits;
-      return;
-    }
-    tally.attempts[r.star] += visits;
-    record.cost += static_cast<double>(visits) * r.price;
-    if (second) second_cost += static_cast<double>(visits) * r.second_price;
-  };
-
-  // The fully reduced chain: a geometric number of returns, then absorption.
-  std::int64_t loops = 0;
-  if (start_.self_slot >= 0) {
-    loops = negative_binomial(rng, 1, start_.stay);
-    counts[start_.self_slot] = loops;
-  }
-  counts[start_exit_slot_] = 1;
-  visit(start_, 1 + loops);
-
-  // Put the removed states back, last removed first. Each traversal i -> j
-  // of the chain without k went through k independently with probability w;
-  // every entry into k is followed by a geometric number of loops on k.
-  for (const Removed& r : removed_) {
-    // The moves of a state and its splits read slots that none of them
-    // writes (those of ways past k), so their order does not matter.
-    std::int64_t entries = 0;
-    for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
-      const Move& move = moves[t];
-      const std::int64_t n = counts[move.direct];
-      counts[move.direct] = 0;
-      counts[move.into] += n;
-      counts[move.out] += n;
-      entries += n;
-    }
-    for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
-      const Split& split = splits[t];
-      const std::int64_t n = counts[split.direct];
-      if (n == 0) continue;
-      const std::int64_t m = binomial(rng, n, split.via);
-      counts[split.direct] -= m;
-      counts[split.into] += m;
-      counts[split.out] += m;
-      entries += m;
-    }
-    if (entries == 0) continue;
-    loops = 0;
-    if (r.self_slot >= 0) {
-      loops = negative_binomial(rng, entries, r.stay);
-      counts[r.self_slot] = loops;
-    }
-    visit(r, entries + loops);
-  }
-  // The destruction state is removed first and so expanded last: by now the
-  // traversals into it are final.
-  for (const Destruction& d : destructions_) tally.destructions[d.star] += counts[d.slot];
-  if (second) *second = {second_cost, record.brk};
-  return record;
 }
 
 LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
@@ -232,12 +161,17 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
 // The lanes' code is inlined into each of these, so each compiles all of it
 // for its instruction set; the draws a lane finishes alone are calls to the
 // baseline's scalar samplers.
-void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
-                             std::span<TrialRecord> second) {
+LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt,
+                                                Tally& tally, std::span<TrialRecord> second) {
   for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
     const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
     add_lanes(rng, active, velt.data() + i, tally, second.empty() ? nullptr : second.data() + i);
   }
+}
+
+void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                             std::span<TrialRecord> second) {
+  add_groups_inline(rng, velt, tally, second);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -245,10 +179,7 @@ __attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRng& rng,
                                                                   std::span<TrialRecord> velt,
                                                                   Tally& tally,
                                                                   std::span<TrialRecord> second) {
-  for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
-    const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
-    add_lanes(rng, active, velt.data() + i, tally, second.empty() ? nullptr : second.data() + i);
-  }
+  add_groups_inline(rng, velt, tally, second);
 }
 
 bool PathSampler::supports(VectorUnit unit) {

@@ -24,10 +24,6 @@ class PathSampler {
   // also priced by second's prices (see run).
   PathSampler(const TransientChain& built, const RunTables& tables,
               const RunTables* second = nullptr);
-  // One trial: adds its attempts and destructions per star to tally. With
-  // second set (and second prices given), *second receives the trial priced
-  // by the second table.
-  TrialRecord sample_trial(Rng& rng, Tally& tally, TrialRecord* second = nullptr);
   // velt.size() trials, kSamplerLanes at a time on generators seeded from rng:
   // trial i on lane i % kSamplerLanes, so each trial depends on rng and on the
   // trials before it on its lane only. With second not empty (it then has
@@ -91,13 +87,17 @@ class PathSampler {
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
-  std::vector<std::int64_t> counts_;  // traversal counts per slot, reused by every trial
-  std::vector<double> lane_counts_;   // the same for kSamplerLanes trials, slot by slot
+  // Traversal counts per slot for kSamplerLanes trials, slot by slot; reused
+  // by every group of trials.
+  std::vector<double> lane_counts_;
 
   // Adds the next trial of every lane to records[l] (second[l]) for the
   // first active lanes; the others' are drawn and dropped.
   void add_lanes(LaneRng& rng, int active, TrialRecord* records, Tally& tally, TrialRecord* second);
-  // add's loop over the groups of lanes, compiled for each vector unit.
+  // add's loop over the groups of lanes: add_groups_inline, compiled into
+  // each of the other two for its vector unit.
+  void add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+                         std::span<TrialRecord> second);
   void add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
                   std::span<TrialRecord> second);
   void add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,

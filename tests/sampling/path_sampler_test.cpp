@@ -14,6 +14,14 @@
 
 namespace {
 
+// One trial through run, alone in its group of lanes, so that tally holds
+// that trial's counts only (the unused lanes' draws must not reach it).
+TrialRecord one_trial(PathSampler& sampler, Rng& rng, Tally& tally) {
+  TrialRecord record;
+  sampler.run(rng, std::span<TrialRecord>(&record, 1), tally);
+  return record;
+}
+
 // Per-trial means of every figure against the exact expectations of the
 // chain, within five standard errors estimated from the trials (a figure that
 // never varies must match to rounding).
@@ -43,7 +51,7 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
     Moments m[8];
     for (int t = 0; t < c.trials; ++t) {
       Tally tally;
-      const TrialRecord record = sampler.sample_trial(rng, tally);
+      const TrialRecord record = one_trial(sampler, rng, tally);
       ASSERT_EQ(record.brk, tally.brk()) << c.name;
       m[0].add(record.cost);
       m[1].add(static_cast<double>(tally.total_attempts()));
@@ -144,8 +152,7 @@ TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
 }
 
 // With every attempt priced at 1 a trial's cost is its number of attempts,
-// and its attempts at 12..14 are among them: for one trial at a time and for
-// the lanes.
+// and its attempts at 12..14 are among them.
 TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
   struct Case {
     const char* name;
@@ -162,15 +169,8 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
     PathSampler sampler(model.chain->built, model.tables);
     Rng rng(55);
     for (int t = 0; t < 1000; ++t) {
-      // Every other trial through run, alone in its group of lanes: the
-      // unused lanes' draws must not reach the tally.
       Tally tally;
-      TrialRecord record;
-      if (t % 2 == 0) {
-        record = sampler.sample_trial(rng, tally);
-      } else {
-        sampler.run(rng, std::span<TrialRecord>(&record, 1), tally);
-      }
+      const TrialRecord record = one_trial(sampler, rng, tally);
       ASSERT_EQ(record.cost, static_cast<double>(tally.total_attempts()))
           << c.name << ", trial " << t;
       ASSERT_EQ(record.brk, tally.brk()) << c.name << ", trial " << t;
@@ -238,8 +238,10 @@ TEST(PathSampler, TrialsDependOnTheirLaneAloneOnEveryVectorUnit) {
         Rng rng(31);
         sampler.run(rng, records, tally, second);
         for (std::size_t i = 0; i < trials; ++i) {
-          ASSERT_EQ(records[i].cost, reference[i].cost) << name << ", trial " << i << " of " << trials;
-          ASSERT_EQ(records[i].brk, reference[i].brk) << name << ", trial " << i << " of " << trials;
+          ASSERT_EQ(records[i].cost, reference[i].cost)
+              << name << ", trial " << i << " of " << trials;
+          ASSERT_EQ(records[i].brk, reference[i].brk)
+              << name << ", trial " << i << " of " << trials;
           ASSERT_EQ(second[i].cost, cheap_reference[i].cost) << name << ", trial " << i;
           ASSERT_EQ(second[i].brk, reference[i].brk) << name << ", trial " << i;
         }
