@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "process_runner.h"
+#include "support/default_signals.h"
 #include "support/json_reader.h"
 
 namespace {
@@ -687,6 +688,7 @@ class EndToEndAtATerminal : public testing::Test {
     pid_ = forkpty(&master_, nullptr, nullptr, columns > 0 ? &size : nullptr);
     ASSERT_GE(pid_, 0) << "no pseudo-terminal";
     if (pid_ == 0) {
+      use_default_signals();
       for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
       std::vector<char*> argv;
       for (auto& a : command) argv.push_back(a.data());
@@ -726,6 +728,7 @@ class EndToEndAtATerminal : public testing::Test {
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     ASSERT_GE(pid_, 0) << "no pseudo-terminal";
     if (pid_ == 0) {
+      use_default_signals();
       close(job_pipe[0]);
       const pid_t job = fork();
       if (job == 0) {

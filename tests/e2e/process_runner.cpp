@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "support/default_signals.h"
+
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
                           const std::vector<std::string>& env, int timeout_ms, StdoutTo stdout_to) {
   ProcessResult result;
@@ -25,7 +27,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
-    signal(SIGPIPE, SIG_DFL);
+    use_default_signals();
     if (stdout_to == StdoutTo::kClosed) close(1);
     if (stdout_to == StdoutTo::kFullDisk) {
       const int full = open("/dev/full", O_WRONLY);

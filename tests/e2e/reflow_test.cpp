@@ -11,12 +11,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/progress.h"
 #include "process_runner.h"
+#include "support/default_signals.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -34,9 +38,47 @@ constexpr int kBatchMilliseconds = 120000;
 const std::vector<std::string> kBatch = {"--level=150", "--start=12", "--target=25", "--nojak=2.5",
                                          "--event=0",   "--seed=1",   "--threads=1", kTrials};
 
+// How long a step may take on a loaded machine before the test gives up.
+constexpr int kPatienceMilliseconds = 60000;
+
 // What the program's shell prints before it, and after it with its status.
 constexpr const char* kBefore = "before";
 constexpr const char* kEnded = "[ended ";
+
+// A row with every digit made 9: the progress line's shape, whatever its figures.
+std::string shape_of(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  for (char& c : row) {
+    if (c >= '0' && c <= '9') c = '9';
+  }
+  return row;
+}
+
+// The shapes the progress line can take at that many columns, over the
+// figures a run of this test shows (times under a hundred minutes).
+std::set<std::string> progress_shapes(int columns) {
+  std::set<std::string> shapes;
+  for (const double share : {0.0, 0.01, 0.5, 0.99}) {
+    for (const double elapsed : {1.0, 59.0, 600.0, 5999.0}) {
+      shapes.insert(shape_of(format_progress(share, elapsed, columns)));
+    }
+  }
+  shapes.erase("");
+  return shapes;
+}
+
+// The rows from the shell's line on, blank rows at the end dropped.
+std::vector<std::string> rows_from_before(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  bool found = false;
+  for (std::string row; std::getline(in, row);) {
+    found = found || row == kBefore;
+    if (found) rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
 
 class ProgressLineInATerminalThatRewraps : public testing::Test {
  protected:
@@ -47,7 +89,6 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
     }
     dir_ = std::filesystem::temp_directory_path() / ("enhsim-reflow-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    socket_ = (dir_ / "tmux.sock").string();
   }
 
   void TearDown() override {
@@ -55,11 +96,16 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  // Runs a tmux command against this test's own server; its output.
-  std::string tmux(std::vector<std::string> args) {
+  // Runs a tmux command against this case's own server.
+  ProcessResult try_tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {ENHSIM_TMUX, "-S", socket_});
-    const ProcessResult result = run_process(args, "");
-    EXPECT_EQ(result.exit_status, 0) << args[3] << ": " << result.err;
+    return run_process(args, "");
+  }
+
+  // The same, expected to succeed; its output.
+  std::string tmux(std::vector<std::string> args) {
+    const ProcessResult result = try_tmux(args);
+    EXPECT_EQ(result.exit_status, 0) << args[0] << ": " << result.err;
     return result.out;
   }
 
@@ -67,8 +113,11 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
   // wide, as a user sees it; the window follows the client's size. Its line
   // is drawn after `lines` lines and a line of the shell's own; the shell
   // outlives a Ctrl-C (its trap is not inherited) to print the program's
-  // status.
+  // status. Every case has a server of its own: a server that is told to
+  // end removes its socket when it is done, which on a loaded machine can be
+  // after the next case's server has made one of the same name.
   void start(int lines) {
+    socket_ = (dir_ / ("tmux-" + std::to_string(++servers_) + ".sock")).string();
     std::string script =
         "trap : INT; seq " + std::to_string(lines) + "; printf '%s\\n' " + kBefore + "; \"$0\"";
     for (const auto& a : kBatch) script += " " + a;
@@ -81,6 +130,7 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
     client_ = forkpty(&master_, nullptr, nullptr, &size);
     ASSERT_GE(client_, 0) << "no pseudo-terminal";
     if (client_ == 0) {
+      use_default_signals();
       unsetenv("TMUX");  // started from inside tmux, it would refuse to nest
       setenv("TERM", "xterm", 1);
       std::vector<char*> argv;
@@ -95,22 +145,52 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
       while (read(fd, buffer, sizeof buffer) > 0) {
       }
     });
+    // The server answers once its client has made it.
+    for (int waited = 0; server_ <= 0 && waited < kPatienceMilliseconds; waited += 50) {
+      const ProcessResult pid = try_tmux({"display-message", "-p", "#{pid}"});
+      if (pid.exit_status == 0) server_ = std::atoi(pid.out.c_str());
+      if (server_ <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(server_, 0) << "the tmux server did not start";
   }
 
+  // Resizes the client's terminal and waits for the program to draw its line
+  // at the new width.
   void resize(int columns) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = static_cast<unsigned short>(columns);
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    ASSERT_TRUE(drawn_within(columns, kPatienceMilliseconds))
+        << "no line drawn for " << columns << " columns\n"
+        << rows();
+  }
+
+  // Whether the rows below the shell's line are the progress line as the
+  // program draws it for that many columns, on one row, and nothing more.
+  bool drawn_within(int columns, int timeout_ms) {
+    const std::set<std::string> shapes = progress_shapes(columns);
+    for (int waited = 0; waited <= timeout_ms; waited += 50) {
+      std::vector<std::string> shown = rows_from_before(rows());
+      if (shown.size() == 2 && shapes.count(shape_of(shown[1])) > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   void stop() {
     if (client_ > 0) {
-      run_process({ENHSIM_TMUX, "-S", socket_, "kill-server"}, "");
+      try_tmux({"kill-server"});
       kill(client_, SIGKILL);
       waitpid(client_, nullptr, 0);
       client_ = -1;
     }
+    // The server is not our child; it is gone when no signal reaches it.
+    for (int waited = 0; server_ > 0 && kill(server_, 0) == 0 && waited < kPatienceMilliseconds;
+         waited += 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    server_ = -1;
     // With the client gone, the drain's read fails and it returns.
     if (drain_.joinable()) drain_.join();
     if (master_ >= 0) {
@@ -122,12 +202,9 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
   // Every row tmux holds for the program, its scrollback first.
   std::string rows() { return tmux({"capture-pane", "-p", "-S", "-200"}); }
 
-  // Polls the rows, also while the server is still starting.
   bool shows_within(const std::string& text, int timeout_ms) {
     for (int waited = 0; waited <= timeout_ms; waited += 50) {
-      const ProcessResult shown =
-          run_process({ENHSIM_TMUX, "-S", socket_, "capture-pane", "-p", "-S", "-200"}, "");
-      if (shown.out.find(text) != std::string::npos) return true;
+      if (rows().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -135,23 +212,12 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
 
   std::filesystem::path dir_;
   std::string socket_;
+  int servers_ = 0;
+  pid_t server_ = -1;
   pid_t client_ = -1;
   int master_ = -1;
   std::thread drain_;
 };
-
-// The rows from the shell's line on, blank rows at the end dropped.
-std::vector<std::string> rows_from_before(const std::string& text) {
-  std::vector<std::string> rows;
-  std::istringstream in(text);
-  bool found = false;
-  for (std::string row; std::getline(in, row);) {
-    found = found || row == kBefore;
-    if (found) rows.push_back(row);
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
 
 TEST_F(ProgressLineInATerminalThatRewraps, NarrowingLeavesNoPartOfTheLineBehind) {
   // Where the rewrapped line needs more rows than the screen has above it,
@@ -173,12 +239,8 @@ TEST_F(ProgressLineInATerminalThatRewraps, NarrowingLeavesNoPartOfTheLineBehind)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.lines);
-    ASSERT_TRUE(shows_within("진행:", 30000)) << rows();
-    for (const int width : c.widths) {
-      resize(width);
-      // Time for a redraw or two at that width.
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    }
+    ASSERT_TRUE(drawn_within(80, kPatienceMilliseconds)) << rows();
+    for (const int width : c.widths) resize(width);
     ASSERT_EQ(rows().find("평균값"), std::string::npos) << "the batch ended before the resize";
 
     if (c.interrupted) {
@@ -186,12 +248,14 @@ TEST_F(ProgressLineInATerminalThatRewraps, NarrowingLeavesNoPartOfTheLineBehind)
     } else {
       ASSERT_TRUE(shows_within("평균값", kBatchMilliseconds)) << rows();
       // The report waits for a key; one typed before the wait does not count.
-      for (int tries = 0; tries < 20 && rows().find(kEnded) == std::string::npos; ++tries) {
+      for (int waited = 0;
+           waited < kPatienceMilliseconds && rows().find(kEnded) == std::string::npos;
+           waited += 250) {
         tmux({"send-keys", "x"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
       }
     }
-    ASSERT_TRUE(shows_within(kEnded, 10000)) << rows();
+    ASSERT_TRUE(shows_within(kEnded, kPatienceMilliseconds)) << rows();
 
     // Below the shell's line, where the progress line was, the report
     // starts (after its blank line) or the shell goes on: no row keeps a

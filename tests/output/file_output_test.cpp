@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/default_signals.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,6 +79,7 @@ TEST_F(FileOutput, AnEndingSignalRemovesTheTemporary) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      use_default_signals();
       if (write_new_file(temporary.string(), "part of a chart", "") != 0) _exit(1);
       if (!fs::exists(temporary)) _exit(2);
       std::raise(sig);
