@@ -7,6 +7,7 @@
 #include "model/events.h"
 #include "model/settings.h"
 #include "output/render.h"
+#include "text/amount_text.h"
 #include "text/text_format.h"
 
 namespace {
@@ -27,13 +28,7 @@ constexpr double kRightMargin = 180;
 
 std::string number(double value) { return formatted("%.1f", value); }
 
-// 10,000억 is 1조: once the axis steps by 1,000억 or more, its labels and
-// the marks count 조, so they stay short.
-bool counts_jo(double step) { return step / kEok >= 1000.0; }
-
-std::string amount_text(double units, bool jo) {
-  return jo ? grouped(units / kEok / 10000.0, 2) + "조" : grouped(units / kEok, 2) + "억";
-}
+std::string eok(double units) { return amount_text(units / kEok); }
 
 struct Scale {
   double x_max = 1.0;  // currency units at the right end of the axis
@@ -136,7 +131,7 @@ std::string path_data(const ChartLine& line) {
 
 std::string chart_title(const RunSettings& s) {
   return "렙제 " + std::to_string(s.level) + ", " + std::to_string(s.stari) + "성 → " +
-         std::to_string(s.starf) + "성, 노작값 " + formatted("%.2f", s.nojak) + "억, 이벤트 " +
+         std::to_string(s.starf) + "성, 노작값 " + amount_text(s.nojak) + ", 이벤트 " +
          std::to_string(s.event) + ": " + kEvents[s.event].label;
 }
 
@@ -160,7 +155,6 @@ ChartLayout chart_layout(const ChartInput& input) {
   ChartLayout layout;
   layout.ticks = axis_ticks(axis_end(input));
   layout.step = layout.ticks[1] - layout.ticks[0];
-  layout.jo = counts_jo(layout.step);
   Scale scale;
   scale.x_max = layout.ticks.back();
 
@@ -181,7 +175,7 @@ ChartLayout chart_layout(const ChartInput& input) {
   };
   layout.mean_x = scale.x(input.figures.mean);
   layout.mean_label = beside(layout.mean_x, -8);
-  layout.mean_label.text = "평균값 " + amount_text(input.figures.mean, layout.jo) + "(노작값 포함)";
+  layout.mean_label.text = "평균값 " + eok(input.figures.mean) + "(노작값 포함)";
   if (input.budget) {
     const double x = scale.x(*input.budget * kEok);
     layout.budget_x = x;
@@ -189,7 +183,7 @@ ChartLayout chart_layout(const ChartInput& input) {
     const bool left = x > F::kRight - kRightMargin || (x < layout.mean_x && x - F::kLeft > 180);
     layout.budget_point = {x, Scale::y(input.budget_share)};
     layout.budget_label = {
-        "예산 " + shortest_fixed(*input.budget) + "억: " + percent(input.budget_share),
+        "예산 " + typed_amount_text(*input.budget) + ": " + percent(input.budget_share),
         {left ? x - 6 : x + 6, F::kTop + 16},
         left};
   }
@@ -197,10 +191,9 @@ ChartLayout chart_layout(const ChartInput& input) {
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const ChartPoint point{scale.x(input.figures.positions[k]),
                            Scale::y(kReportPercentiles[k] / 100.0)};
-    layout.marks.push_back(mark_at(
-        point,
-        std::string(kMarkLabels[k]) + " " + amount_text(input.figures.positions[k], layout.jo),
-        input.curves.main, scale));
+    layout.marks.push_back(
+        mark_at(point, std::string(kMarkLabels[k]) + " " + eok(input.figures.positions[k]),
+                input.curves.main, scale));
   }
 
   const auto event_name = [](int event) {
@@ -248,14 +241,11 @@ std::vector<double> axis_ticks(double end) {
 }
 
 std::string tick_label(double units, double step) {
-  const double eok = units / kEok;
+  // Below 1조 as many decimals as the step needs; above, the units' words.
   const double step_eok = step / kEok;
-  const bool jo = counts_jo(step);
-  const double value = jo ? eok / 10000.0 : eok;
-  const double unit_step = jo ? step_eok / 10000.0 : step_eok;
   const int decimals =
-      unit_step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(unit_step) - 1e-9));
-  return grouped(value, std::min(decimals, 6)) + (jo ? "조" : "억");
+      step_eok >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step_eok) - 1e-9));
+  return amount_text(units / kEok, std::min(decimals, 6));
 }
 
 std::string xml_escape(std::string_view text) {

@@ -76,7 +76,6 @@ struct ChartLegendEntry {
 struct ChartLayout {
   std::vector<double> ticks;  // currency units, from 0 to the end of the axis
   double step = 0.0;          // between ticks
-  bool jo = false;            // labels count 조 rather than 억
   // The other events first, then the asked one's total cost, then its
   // attempt cost, which carries the marks, on top.
   std::vector<ChartLine> lines;
@@ -101,7 +100,7 @@ ChartLayout chart_layout(const ChartInput& input);
 // of them; the last is the end of the axis. Requires end > 0.
 std::vector<double> axis_ticks(double end);
 
-// A tick label in 억, or in 조 once the figures grow long.
+// A tick label in the words of amount_text, with the decimals the step needs.
 std::string tick_label(double units, double step);
 
 // Text with the characters XML gives meaning to written as entities.

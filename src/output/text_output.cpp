@@ -8,6 +8,7 @@
 #include "model/events.h"
 #include "model/settings.h"
 #include "output/render.h"
+#include "text/amount_text.h"
 #include "text/text_format.h"
 
 namespace {
@@ -34,14 +35,9 @@ constexpr std::size_t kMedian = position_of(50);
 constexpr std::size_t kNinety = position_of(90);
 static_assert(kMedian < kReportPercentiles.size() && kNinety < kReportPercentiles.size());
 
-std::string eok(double units) { return grouped(units / kEok, 2) + "억"; }
+std::string eok(double units) { return amount_text(units / kEok); }
 
 constexpr int kMinBar = 1;  // narrower terminals wrap; the figures stay readable
-constexpr int kMinNumberColumns = 9;
-
-std::string amount_column(double units, int columns) {
-  return formatted("%*.2f", columns, units / kEok);
-}
 
 // Share of the trials in percent, "%6.2f%%".
 std::string share_column(std::size_t count, std::size_t total) {
@@ -93,12 +89,12 @@ std::string format_exact_block(const ExactBlock& exact) {
   // Titled apart from the report above it, whose lines it repeats with the
   // chain's figures.
   std::string out = "\n[정확한 기댓값: 시뮬레이션 결과가 아니라 마르코프 연쇄로 계산한 값]\n";
-  append_line(out, "평균값: %.2f억\n", exact.mean / kEok);
+  out += "평균값: " + eok(exact.mean) + "\n";
   append_line(out, "평균 파괴횟수: %.2f\n", exact.destructions);
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
     append_attempts_line(out, kReportedStars[k], exact.attempts[k]);
   }
-  append_line(out, "시뮬레이션 평균값의 표준오차: %.2f억\n", exact.standard_error / kEok);
+  out += "시뮬레이션 평균값의 표준오차: " + eok(exact.standard_error) + "\n";
   return out;
 }
 
@@ -115,22 +111,23 @@ std::string format_position_intervals(const ReportFigures& figures,
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     out += "  " + align_left(kLabels[k], 8) + "  " +
            align_right(eok(figures.positions[k]), value_columns) + " (95% 구간 " +
-           grouped(intervals[k][0] / kEok, 2) + "–" + grouped(intervals[k][1] / kEok, 2) + "억)\n";
+           eok(intervals[k][0]) + " ~ " + eok(intervals[k][1]) + ")\n";
   }
   return out;
 }
 
 std::string format_budget_line(const BudgetFigure& figure) {
-  // The amount as typed: two decimals would print 0.004 as 0.00.
-  return "\n예산 " + shortest_fixed(figure.amount) +
-         "억 이내로 목표에 도달할 확률: " + percent(figure.share) + " (95% 구간 " +
+  // The amount as typed where two decimals would round it (0.004억); the
+  // interval on a line of its own keeps both within 80 columns.
+  return "\n예산 " + typed_amount_text(figure.amount) +
+         " 이내로 목표에 도달할 확률: " + percent(figure.share) + "\n  95% 구간 " +
          interval_text(figure.interval95) +
-         formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
+         formatted(", 표준오차 %.2f%%p\n", 100.0 * figure.standard_error);
 }
 
 std::string format_spares_line(const SparesFigure& figure) {
   const std::string k = std::to_string(figure.count);
-  return "\n예비 장비 " + k + "개로 충분할 확률(파괴 " + k + "번 이하로 목표 도달): 정확 " +
+  return "\n예비 장비 " + k + "개로 충분할 확률(파괴 " + k + "번 이하로 목표 도달):\n  정확 " +
          percent(figure.exact) + ", 모의 " + percent(figure.simulated) + " (95% 구간 " +
          interval_text(figure.interval95) +
          formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
@@ -155,15 +152,16 @@ std::string format_breakdown(const Breakdown& breakdown) {
                      grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
                      grouped(row.destructions, 2), percent(row.cost_share)});
   }
-  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" + table_lines(table, false) +
-         "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
-         ", 모의 " + percent(breakdown.no_destruction_simulated) + '\n';
+  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" +
+         table_lines_within(table, false, kTextColumns) + "파괴 없이 목표에 도달할 확률: 정확 " +
+         percent(breakdown.no_destruction_exact) + ", 모의 " +
+         percent(breakdown.no_destruction_simulated) + '\n';
 }
 
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
                            std::size_t trials) {
   std::vector<std::vector<std::string>> table = {
-      {"이벤트", "평균값", "평균 파괴횟수", "총비용 중앙값", "총비용 하위 10%", "파괴 없이 도달"}};
+      {"이벤트", "평균값", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"}};
   const std::vector<bool> cheapest = cheapest_rows(rows);
   bool any_unavailable = false;
   bool any_marked = false;
@@ -184,55 +182,56 @@ std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t se
                      percent(row.no_destruction)});
   }
   std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
-                    grouped(static_cast<double>(trials), 0) + "회):\n" + table_lines(table, true);
-  out += "  총비용: 강화 비용에 파괴 횟수 × 노작값을 더한 값(평균값과 같은 기준)\n";
+                    grouped(static_cast<double>(trials), 0) + "회):\n" +
+                    table_lines_within(table, true, kTextColumns);
+  out += "  중앙값, 하위 10%: 총비용(강화 비용 + 파괴 횟수 × 노작값, 평균값과 같은 기준)\n";
+  out += "  파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 목표에 도달한 시행의 비율\n";
   if (any_marked) out += "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n";
   if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
   return out;
 }
 
 std::string format_ladder(const std::vector<LadderRow>& rows) {
-  std::vector<std::vector<std::string>> table = {{"별", "평균값(정확)", "평균값(모의)",
-                                                  "평균 파괴횟수", "총비용 중앙값",
-                                                  "총비용 하위 10%", "파괴 없이(정확)"}};
+  std::vector<std::vector<std::string>> table = {
+      {"별", "평균값(정확)", "평균값(모의)", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"}};
   for (const LadderRow& row : rows) {
     table.push_back({std::to_string(row.star), eok(row.mean_exact), eok(row.mean),
                      grouped(row.destructions, 2), eok(row.median), eok(row.p90),
                      percent(row.no_destruction_exact)});
   }
   return "\n별마다 처음 도달할 때까지(시작 별에서, 노작값 포함 총비용):\n" +
-         table_lines(table, false);
+         table_lines_within(table, false, kTextColumns) +
+         "  파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 그 별에 도달할 정확한 확률\n";
 }
 
 std::string format_histogram(const Histogram& histogram, int width) {
   assert(!histogram.bins.empty());
   if (histogram.bins.size() == 1) {
-    return "\n비용 분포(억): 모든 시행의 비용이 " + amount_column(histogram.bins.front().low, 0) +
-           "억으로 같습니다\n";
+    return "\n비용 분포: 모든 시행의 비용이 같습니다: " + eok(histogram.bins.front().low) + "\n";
   }
-  // Every number as wide as the widest, so the columns line up.
-  int number_columns = kMinNumberColumns;
+  // Every amount as wide as the widest, so the columns line up on the last digit.
+  int amount_columns = 0;
   for (const auto& bin : histogram.bins) {
-    number_columns = std::max({number_columns, static_cast<int>(amount_column(bin.low, 0).size()),
-                               static_cast<int>(amount_column(bin.high, 0).size())});
+    amount_columns =
+        std::max({amount_columns, display_width(eok(bin.low)), display_width(eok(bin.high))});
   }
   std::size_t largest = 1;
   for (const auto& bin : histogram.bins) largest = std::max(largest, bin.count);
-  // "low ~ high억 share% ", the 억 two columns wide; the rest bin's
-  // "low억 초과" is padded to the same width.
-  const int label_columns = 2 * number_columns + 3 + 2 + 1 + 7 + 1;
+  // "low ~ high share% "; the rest bin's "low 초과" is padded to the same width.
+  const int label_columns = 2 * amount_columns + 3 + 1 + 7 + 1;
   const int bar_room = std::max(kMinBar, width - label_columns - 1);
   std::string out = histogram.bins.size() == std::size_t{kHistogramBins} + 1
-                        ? "\n비용 분포(억, 상위 99%까지 20구간과 나머지):\n"
-                        : "\n비용 분포(억, 상위 99%까지 한 가지 비용과 나머지):\n";
+                        ? "\n비용 분포(상위 99%까지 20구간과 나머지):\n"
+                        : "\n비용 분포(상위 99%까지 한 가지 비용과 나머지):\n";
   for (std::size_t k = 0; k < histogram.bins.size(); ++k) {
     const HistogramBin& bin = histogram.bins[k];
     if (k + 1 < histogram.bins.size()) {
-      out += amount_column(bin.low, number_columns) + " ~ " +
-             amount_column(bin.high, number_columns) + "억 ";
+      out += align_right(eok(bin.low), amount_columns) + " ~ " +
+             align_right(eok(bin.high), amount_columns) + " ";
     } else {
-      out += amount_column(bin.low, number_columns) + "억 초과" +
-             std::string(static_cast<std::size_t>(number_columns - 2), ' ') + " ";
+      out +=
+          align_left(align_right(eok(bin.low), amount_columns) + " 초과", 2 * amount_columns + 3) +
+          " ";
     }
     out += share_column(bin.count, histogram.total) + " ";
     auto bar = static_cast<std::size_t>(static_cast<double>(bar_room) * bin.count / largest);

@@ -97,6 +97,40 @@ std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool 
   return out;
 }
 
+std::string table_lines_within(const std::vector<std::vector<std::string>>& rows, bool first_left,
+                               int max_columns) {
+  if (rows.empty()) return {};
+  const std::size_t cells = rows.front().size();
+  std::vector<int> width(cells, 0);
+  for (const auto& row : rows) {
+    assert(row.size() == cells);
+    for (std::size_t c = 0; c < cells; ++c) width[c] = std::max(width[c], display_width(row[c]));
+  }
+  // Greedy: each part takes the next columns while they fit beside the first;
+  // a column too wide for any part still gets one of its own.
+  std::string out;
+  for (std::size_t next = 1; next < cells || next == 1;) {
+    std::size_t end = next;
+    int used = 2 + width[0];
+    while (end < cells && (end == next || used + 2 + width[end] <= max_columns)) {
+      used += 2 + width[end];
+      ++end;
+    }
+    std::vector<std::vector<std::string>> part;
+    for (const auto& row : rows) {
+      std::vector<std::string> cut = {row[0]};
+      cut.insert(cut.end(), row.begin() + static_cast<std::ptrdiff_t>(next),
+                 row.begin() + static_cast<std::ptrdiff_t>(end));
+      part.push_back(std::move(cut));
+    }
+    if (!out.empty()) out += '\n';
+    out += table_lines(part, first_left);
+    if (end <= next) break;  // a table of one column
+    next = end;
+  }
+  return out;
+}
+
 std::string escaped_controls(std::string_view text) {
   std::string out;
   for (std::size_t k = 0; k < text.size(); ++k) {

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
-// The width text is laid out for where the terminal's cannot be measured.
-inline constexpr int kDefaultTerminalColumns = 80;
+// Every line after the report fits in this many columns, whatever the
+// terminal's width; it is also the width assumed where that is unknown.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kDefaultTerminalColumns = kTextColumns;
 
 // printf into a string of whatever length it needs. The format is always a
 // constant of the program.
@@ -48,6 +50,12 @@ std::string align_left(std::string_view text, int columns);
 // two spaces apart, every column as wide as its widest cell. Cells are
 // right-aligned, but for the first column when first_left.
 std::string table_lines(const std::vector<std::vector<std::string>>& rows, bool first_left);
+
+// The same table in lines of at most max_columns: where it is wider, split
+// into tables of the first column and as many of the next as fit, one under
+// the other with a blank line between. Every row has the same cells.
+std::string table_lines_within(const std::vector<std::vector<std::string>>& rows, bool first_left,
+                               int max_columns);
 
 // text with its control characters (C0, DEL and C1) written as \xNN or
 // \u00NN, so that a name echoed in a message cannot move the cursor or change

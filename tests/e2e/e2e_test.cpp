@@ -444,7 +444,7 @@ TEST_P(EndToEnd, DecisionFiguresFollowTheReportAndTheDialogue) {
   ASSERT_EQ(r.out.rfind(kPrompts + "\n평균값: ", 0), 0u) << r.out;
   const std::size_t report_end = r.out.find("14->15 시도횟수:");
   const std::size_t exact = r.out.find("\n[정확한 기댓값");
-  const std::size_t budget = r.out.find("\n예산 10억 이내로 목표에 도달할 확률: ");
+  const std::size_t budget = r.out.find("\n예산 10.00억 이내로 목표에 도달할 확률: ");
   const std::size_t breakdown = r.out.find("\n별마다 ");
   const std::size_t compare = r.out.find("\n이벤트별 비교(시드 9, 이벤트마다 5,000회):");
   ASSERT_NE(report_end, std::string::npos);
@@ -570,7 +570,7 @@ TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
 TEST_P(EndToEnd, HistogramFollowsTheReport) {
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
   EXPECT_EQ(r.exit_status, 0);
-  const auto at = r.out.find("\n비용 분포(억");
+  const auto at = r.out.find("\n비용 분포(");
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_GT(at, r.out.find("14->15 시도횟수:"));
 }
@@ -646,7 +646,7 @@ TEST_P(EndToEnd, JsonCarriesTheHistogramWhenAsked) {
   // Where every trial costs the same, the text histogram is one line.
   const ProcessResult same = run_enhsim("150 17 12 2.5 0\n", {"--histogram"});
   EXPECT_EQ(same.out, kPrompts + report_with("0.00", "0.00", "0.00") +
-                          "\n비용 분포(억): 모든 시행의 비용이 0.00억으로 같습니다\n");
+                          "\n비용 분포: 모든 시행의 비용이 같습니다: 0.00억\n");
 }
 
 // Reads from the pseudo-terminal until `needle` has appeared or time runs out.

@@ -64,7 +64,8 @@ TEST(Compare, TableShowsEveryEventAlignedWithTheCheapestMarked) {
   std::getline(lines, line);
   EXPECT_EQ(line, "이벤트별 비교(시드 7, 이벤트마다 100,000회):");
   std::vector<std::string> table;
-  while (std::getline(lines, line) && line.rfind("  총비용: ", 0) != 0) table.push_back(line);
+  while (std::getline(lines, line) && line.rfind("  중앙값, 하위 10%: ", 0) != 0)
+    table.push_back(line);
   ASSERT_EQ(table.size(), 5u);
   for (const std::string& row : table) {
     EXPECT_EQ(display_width(row), display_width(table[0])) << row;
@@ -76,7 +77,8 @@ TEST(Compare, TableShowsEveryEventAlignedWithTheCheapestMarked) {
   EXPECT_EQ(table[1].find("4.00억"), std::string::npos) << "not the attempt cost's: " << table[1];
   EXPECT_NE(table[2].find(" - "), std::string::npos) << table[2];
   EXPECT_NE(table[3].find("5,10,15 100% *"), std::string::npos) << table[3];
-  EXPECT_NE(table[4].find("1,234,567.89억"), std::string::npos) << table[4];
+  EXPECT_NE(table[4].find("123조 4,568억"), std::string::npos) << table[4];
+  std::getline(lines, line);
   std::getline(lines, line);
   EXPECT_EQ(line, "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트");
 }

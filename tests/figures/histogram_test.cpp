@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "output/text_output.h"
-
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "figures/report.h"
+#include "output/text_output.h"
 
 namespace {
 
@@ -129,8 +128,7 @@ TEST(Histogram, ColumnsStayAlignedForWideNumbers) {
 
 TEST(Histogram, ASingleCostIsOneLine) {
   const Histogram all_equal = make_histogram(records_costing(std::vector<double>(500, 3e8)));
-  EXPECT_EQ(format_histogram(all_equal, 80),
-            "\n비용 분포(억): 모든 시행의 비용이 3.00억으로 같습니다\n");
+  EXPECT_EQ(format_histogram(all_equal, 80), "\n비용 분포: 모든 시행의 비용이 같습니다: 3.00억\n");
 
   // All but the costliest 0.4% cost the same: that cost, then the rest.
   std::vector<double> costs(996, 3e8);
@@ -142,9 +140,8 @@ TEST(Histogram, ASingleCostIsOneLine) {
   EXPECT_EQ(h.bins[1].high, 7e8);
   const std::vector<std::string> lines = lines_of(format_histogram(h, 80));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("     3.00 ~      3.00억  99.60% ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("     3.00억 초과" + std::string(8, ' ') + "  0.40% #", 0), 0u)
-      << lines[1];
+  EXPECT_EQ(lines[0].rfind("3.00억 ~ 3.00억  99.60% ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("3.00억 초과" + std::string(7, ' ') + "0.40% #", 0), 0u) << lines[1];
 }
 
 }  // namespace

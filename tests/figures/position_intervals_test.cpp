@@ -86,20 +86,20 @@ TEST(PositionIntervals, CoverTheReferencePositionsAboutNinetyFivePercentOfTheTim
 
 TEST(PositionIntervals, PrintEachPositionWithItsInterval) {
   ReportFigures figures;
-  figures.positions = {1.24e8, 2.72e8, 4.41e8, 7.42e8, 12.01e8, 17.9e8, 3246e8};
+  figures.positions = {1.24e8, 2.72e8, 4.41e8, 7.42e8, 12.01e8, 3246e8, 1.8914e16};
   PositionIntervals intervals{};
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     intervals[k] = {figures.positions[k] * 0.99, figures.positions[k] * 1.01};
   }
   EXPECT_EQ(format_position_intervals(figures, intervals),
             "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n"
-            "  상위 1%       1.24억 (95% 구간 1.23–1.25억)\n"
-            "  상위 10%      2.72억 (95% 구간 2.69–2.75억)\n"
-            "  상위 25%      4.41억 (95% 구간 4.37–4.45억)\n"
-            "  중앙값        7.42억 (95% 구간 7.35–7.49억)\n"
-            "  하위 25%     12.01억 (95% 구간 11.89–12.13억)\n"
-            "  하위 10%     17.90억 (95% 구간 17.72–18.08억)\n"
-            "  하위 1%   3,246.00억 (95% 구간 3,213.54–3,278.46억)\n");
+            "  상위 1%        1.24억 (95% 구간 1.23억 ~ 1.25억)\n"
+            "  상위 10%       2.72억 (95% 구간 2.69억 ~ 2.75억)\n"
+            "  상위 25%       4.41억 (95% 구간 4.37억 ~ 4.45억)\n"
+            "  중앙값         7.42억 (95% 구간 7.35억 ~ 7.49억)\n"
+            "  하위 25%      12.01억 (95% 구간 11.89억 ~ 12.13억)\n"
+            "  하위 10%   3,246.00억 (95% 구간 3,213.54억 ~ 3,278.46억)\n"
+            "  하위 1%   1경 8,914조 (95% 구간 1경 8,725조 ~ 1경 9,103조)\n");
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "output/text_output.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "model/run_tables.h"
 #include "model/settings.h"
+#include "output/text_output.h"
 
 namespace {
 

@@ -108,8 +108,8 @@ TEST(Spares, ALongTailStopsAtTheRowLimit) {
 TEST(Spares, PrintsALineAndATable) {
   const SparesFigure f{3, 0.95123, 0.951, 0.00068, {0.9497, 0.9523}};
   EXPECT_EQ(format_spares_line(f),
-            "\n예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달): 정확 95.12%, 모의 95.10% "
-            "(95% 구간 94.97–95.23%, 표준오차 0.07%p)\n");
+            "\n예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달):\n"
+            "  정확 95.12%, 모의 95.10% (95% 구간 94.97–95.23%, 표준오차 0.07%p)\n");
   const std::vector<DestructionCountRow> rows = {
       {0, 0.6305, 0.6302}, {1, 0.233, 0.2341}, {std::nullopt, 0.1365, 0.1357}};
   EXPECT_EQ(format_destruction_counts(rows),

@@ -144,7 +144,7 @@ TEST(ChartLayout, BudgetAndMeanStandAtTheirAmounts) {
   ASSERT_TRUE(layout.budget_x);
   EXPECT_NEAR(*layout.budget_x, x_of(3.0 * kEok, end), 1e-9);
   EXPECT_NEAR(layout.mean_x, x_of(input.figures.mean, end), 1e-9);
-  EXPECT_EQ(layout.budget_label.text, "예산 3억: 40.00%");
+  EXPECT_EQ(layout.budget_label.text, "예산 3.00억: 40.00%");
   ASSERT_EQ(layout.marks.size(), kReportPercentiles.size());
   for (std::size_t k = 0; k < layout.marks.size(); ++k) {
     EXPECT_NEAR(layout.marks[k].point.x, x_of(input.figures.positions[k], end), 1e-9);
@@ -326,15 +326,17 @@ TEST(AxisTicks, AreRoundAndCoverTheRange) {
   }
 }
 
-TEST(TickLabel, CountsEokThenJo) {
+TEST(TickLabel, SaysAmountsInTheUnitsTheyReach) {
   struct Case {
     double units, step;
     const char* label;
   };
   const Case cases[] = {
-      {0.0, 5e8, "0억"},       {2.5e9, 5e8, "25억"},      {1.2e8, 2e7, "1.2억"},
-      {8e5, 2e5, "0.008억"},   {2.5e11, 5e10, "2,500억"}, {1.5e12, 5e11, "1.5조"},
-      {2e15, 5e14, "2,000조"},
+      {0.0, 5e8, "0억"},         {2.5e9, 5e8, "25억"},
+      {1.2e8, 2e7, "1.2억"},     {8e5, 2e5, "0.008억"},
+      {2.5e11, 5e10, "2,500억"}, {1.5e12, 5e11, "1조 5,000억"},
+      {2e15, 5e14, "2,000조"},   {5e15, 1e15, "5,000조"},
+      {1.2e17, 2e16, "12경"},    {1.5e20, 5e19, "1해 5,000경"},
   };
   for (const auto& c : cases) EXPECT_EQ(tick_label(c.units, c.step), c.label) << c.label;
 }

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "input/command_line.h"
 #include "model/events.h"
 #include "model/settings.h"
 #include "output/render.h"
+#include "run/run.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -56,18 +61,18 @@ std::vector<CompareRow> compare_rows() {
 }
 
 TEST(TextOutput, CompareTableInFull) {
-  EXPECT_EQ(
-      format_compare(compare_rows(), 7, 100000),
-      "\n"
-      "이벤트별 비교(시드 7, 이벤트마다 100,000회):\n"
-      "  이벤트            평균값  평균 파괴횟수  총비용 중앙값  총비용 하위 10%  파괴 없이 도달\n"
-      "  0: 없음          10.65억           0.50         4.50억           7.00억          60.00%\n"
-      "  1: 30%할인             -              -              -                -               -\n"
-      "  2: 5,10,15 100%   8.65억           2.50         4.52억           7.20억          40.00%\n"
-      "  3: 1+1 *          7.65억           3.50         4.53억           7.30억          30.00%\n"
-      "  총비용: 강화 비용에 파괴 횟수 × 노작값을 더한 값(평균값과 같은 기준)\n"
-      "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n"
-      "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n");
+  EXPECT_EQ(format_compare(compare_rows(), 7, 100000),
+            "\n"
+            "이벤트별 비교(시드 7, 이벤트마다 100,000회):\n"
+            "  이벤트            평균값  파괴횟수  중앙값  하위 10%  파괴 없이\n"
+            "  0: 없음          10.65억      0.50  4.50억    7.00억     60.00%\n"
+            "  1: 30%할인             -         -       -         -          -\n"
+            "  2: 5,10,15 100%   8.65억      2.50  4.52억    7.20억     40.00%\n"
+            "  3: 1+1 *          7.65억      3.50  4.53억    7.30억     30.00%\n"
+            "  중앙값, 하위 10%: 총비용(강화 비용 + 파괴 횟수 × 노작값, 평균값과 같은 기준)\n"
+            "  파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 목표에 도달한 시행의 비율\n"
+            "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n"
+            "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n");
 }
 
 TEST(TextOutput, CompareFootnotesOnlyForWhatTheTableShows) {
@@ -105,6 +110,60 @@ TEST(TextOutput, RenderTextPutsEveryAskedFigureAfterTheReport) {
             format_report(result.report) + format_exact_block(*result.exact) +
                 format_budget_line(*result.budget) + format_breakdown(*result.breakdown) +
                 format_histogram(histogram, 80) + format_compare(result.compare, 7, 100000));
+}
+
+}  // namespace
+
+namespace {
+
+// Every figure the text can show, run on a few hundred trials: the layout
+// depends on how wide the figures grow, not on how precise they are.
+TEST(TextOutput, EveryLineAfterTheReportFitsEightyColumns) {
+  const struct {
+    RunSettings settings;
+    double budget;
+  } cases[] = {
+      {{.level = 416, .stari = 0, .starf = 25, .nojak = kMaxAmountEok, .event = 0}, kMaxAmountEok},
+      {{.level = 416,
+        .stari = 0,
+        .starf = 25,
+        .nojak = kMaxAmountEok,
+        .event = 3,
+        .stc = 0,
+        .mvp = 0},
+       123456789.123},
+      {{.level = 200, .stari = 12, .starf = 24, .nojak = 9999.995, .event = 1}, 0.004},
+      {{.level = 150, .stari = 12, .starf = 17, .nojak = 2.5, .event = 0}, 300},
+      {{.level = 0, .stari = 0, .starf = 5, .nojak = 0, .event = 2}, 0},
+      {{.level = 416, .stari = 10, .starf = 16, .nojak = kMaxAmountEok, .event = 3}, 12345.5},
+  };
+  for (const auto& c : cases) {
+    RunRequest request;
+    request.settings = c.settings;
+    request.trials = 300;
+    request.seed = 11;
+    request.figures = {.exact = true,
+                       .histogram = true,
+                       .budget = c.budget,
+                       .spares = kMaxSpares,
+                       .breakdown = true,
+                       .compare = true,
+                       .ladder = true};
+    const RunOutcome outcome = run_simulation(request);
+    ASSERT_EQ(outcome.failure, RunFailure::kNone) << outcome.message;
+    const std::string report = format_report(outcome.result.report);
+    const std::string text = render_text(outcome.result, kTextColumns);
+    ASSERT_EQ(text.rfind(report, 0), 0u);
+    std::istringstream lines(text.substr(report.size()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_LE(display_width(line), kTextColumns)
+          << "level " << c.settings.level << ", " << c.settings.stari << "->" << c.settings.starf
+          << ", event " << c.settings.event << ":\n"
+          << line;
+    }
+    EXPECT_GT(count, 50);
+  }
 }
 
 }  // namespace
