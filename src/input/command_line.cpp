@@ -140,7 +140,7 @@ std::string event_lines() {
   return out;
 }
 
-std::string budget_rejection() { return "예산은 " + amount_range_text() + "로 입력하세요."; }
+std::string budget_rejection() { return amount_rejection("예산은"); }
 
 constexpr std::uint64_t kNoRange = 0;
 
@@ -200,7 +200,7 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) {
        return "노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n장비가 파괴될 때마다 "
               "평균값에 더해집니다.\n" +
-              amount_range_text();
+              amount_range_text() + ".\n" + amount_forms_text();
      }},
     {"event", "E", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
@@ -242,7 +242,7 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) {
        return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
               "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
-              amount_range_text();
+              amount_range_text() + ".\n" + amount_forms_text();
      }},
     {"spares", "K", Section::kDecision, 0, kMaxSpares,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {

@@ -174,7 +174,7 @@ TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
 }
 
@@ -384,8 +384,8 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
       // Above the largest amount, the figures would no longer print whole.
       {{"--nojak=1e109"},
        "",
-       "enhsim: --nojak 값이 올바르지 않습니다: '1e109'. 노작값은 0부터 1000000000000(1조)까지의 "
-       "숫자(억 단위)로 입력하세요."},
+       "enhsim: --nojak 값이 올바르지 않습니다: '1e109'. 노작값은 0부터 1해까지 억 단위로 "
+       "입력하세요(예: 2.5, 1조2000억, 1,000)."},
       // The event comes from the dialogue; only then is the discount known to be too large.
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
       {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},

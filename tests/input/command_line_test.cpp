@@ -127,7 +127,7 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
       {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
       {{"--budget", "-1"},
-       "--budget 값이 올바르지 않습니다: '-1'. 예산은 0부터 1000000000000(1조)까지"},
+       "--budget 값이 올바르지 않습니다: '-1'. 예산은 0부터 1해까지 억 단위로 입력하세요(예:"},
       {{"--budget=1e13"}, "--budget 값이 올바르지 않습니다: '1e13'"},
       {{"--budget=abc"}, "--budget 값이 올바르지 않습니다: 'abc'"},
       {{"--budget=nan"}, "--budget 값이 올바르지 않습니다: 'nan'"},
@@ -168,6 +168,26 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
     EXPECT_FALSE(p.ok) << name;
     EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << name << " gave: " << p.error;
   }
+}
+
+// Amounts as people write them; a space is part of the value within one argument.
+TEST(CommandLine, AmountsTakeUnitsGroupingAndSpaces) {
+  const Parsed p = parse({"--nojak", "1조 2000억", "--budget=1,000.5"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.given.nojak, 12000.0);
+  EXPECT_EQ(p.options.figures.budget, 1000.5);
+  EXPECT_EQ(parse({"--budget", "2.5억"}).options.figures.budget, 2.5);
+  EXPECT_EQ(parse({"--nojak=1.5조"}).options.given.nojak, 15000.0);
+
+  const Parsed refused = parse({"--nojak", "1,00"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error,
+            "--nojak 값이 올바르지 않습니다: '1,00'. 노작값은 0부터 1해까지 억 단위로 "
+            "입력하세요(예: 2.5, 1조2000억, 1,000).");
+  // The rest of a split amount is a word of its own.
+  const Parsed split = parse({"--nojak", "1조", "2000억"});
+  EXPECT_FALSE(split.ok);
+  EXPECT_EQ(split.error.rfind("알 수 없는 인자입니다: 2000억", 0), 0u) << split.error;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -215,7 +235,8 @@ TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
   // the step of pcbang is spelled out.
   for (const char* words : {"렙제: ", "노작값: ", "stc: ", "mvp: ", "pcbang: ", "5% 단위",
                             "20이면 100%", "스레드 수, 1부터 1024까지",
-                            "0부터 1000000000000(1조)까지", "시행 하나에 메모리 16바이트"}) {
+                            "0부터 1해(1000000000000억)까지", "1조2000억, 1,000 (단위: 억, 조, 경, 해)",
+                            "시행 하나에 메모리 16바이트"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   for (int e = 0; e < kEventCount; ++e) {
