@@ -282,7 +282,7 @@ TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
        "enhsim: 옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데 어느 것인지 "
        "이름을 더 쓰세요)"},
       {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
-      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: -x"},
+      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: '-x'"},
       {{"--mvp=100", "--pcbang=1"},
        "enhsim: --mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다."},
   };
