@@ -205,6 +205,8 @@ TEST(CommandLine, UnknownOptionsSuggestTheNearestName) {
       {{"--histgram"}, "알 수 없는 옵션입니다: '--histgram'. 혹시 '--histogram'?"},
       {{"--seeds=1"}, "알 수 없는 옵션입니다: '--seeds'. 혹시 '--seed'?"},
       {{"--sc=1"}, "알 수 없는 옵션입니다: '--sc'. 혹시 '--stc'?"},
+      // Names equally near are all offered, in the table's order.
+      {{"--sare=1"}, "알 수 없는 옵션입니다: '--sare'. 혹시 '--start' 또는 '--spares'?"},
       // Two edits are too many for a name of three letters, three for any.
       {{"--abc"}, "알 수 없는 옵션입니다: '--abc'"},
       {{"--budgetary"}, "알 수 없는 옵션입니다: '--budgetary'"},
