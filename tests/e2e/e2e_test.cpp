@@ -283,6 +283,10 @@ TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
        "이름을 더 쓰세요)"},
       {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
       {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: '-x'"},
+      {{"--lvl=150"}, "enhsim: 알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
+      {{"--level", "\x1b]0;X\a"},
+       "enhsim: --level 값이 올바르지 않습니다: '\\x1B]0;X\\x07'. 렙제는 0부터 416까지의 정수로 "
+       "입력하세요."},
       {{"--mvp=100", "--pcbang=1"},
        "enhsim: --mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다."},
   };
@@ -315,6 +319,23 @@ TEST_P(EndToEnd, OneLineRunsAskNothing) {
   const ProcessResult part = run_enhsim("17 2.5\n", {"--level=150", "--start=17", "--event=0"});
   EXPECT_EQ(part.exit_status, 0);
   EXPECT_EQ(part.out, "목표 별 : 노작값(억)  : " + report_with("0.00", "0.00", "0.00"));
+}
+
+// An amount written with units, grouping and a space in its argument runs
+// as the plain number it stands for.
+TEST_P(EndToEnd, WrittenAmountsRunAsThePlainNumbers) {
+  const std::vector<std::string> common = {"--level=150", "--start=12", "--target=17",
+                                           "--event=0",   "--seed=3",   "--trials=2000"};
+  auto run_with = [&](std::vector<std::string> amounts) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), amounts.begin(), amounts.end());
+    return run_enhsim("", args);
+  };
+  const ProcessResult written = run_with({"--nojak", "1조 2000억", "--budget", "1,500.5억"});
+  const ProcessResult plain = run_with({"--nojak=12000", "--budget=1500.5"});
+  ASSERT_EQ(written.exit_status, 0) << written.err;
+  EXPECT_EQ(written.out, plain.out);
+  EXPECT_NE(written.out.find("예산 1500.5억 이내로"), std::string::npos) << written.out;
 }
 
 TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
