@@ -50,8 +50,9 @@ template <class Number>
 bool take_number(const OptionEntry& entry, const char* text, Number& target, std::string& error) {
   std::uint64_t value = 0;
   if (!parse_unsigned(text, entry.low, entry.high, value)) {
-    error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + text + "' (" +
-            std::to_string(entry.low) + "부터 " + std::to_string(entry.high) + "까지의 정수)";
+    error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + escaped_controls(text) +
+            "' (" + std::to_string(entry.low) + "부터 " + std::to_string(entry.high) +
+            "까지의 정수)";
     return false;
   }
   target = static_cast<Number>(value);
@@ -66,7 +67,8 @@ bool take_value(const OptionEntry& entry, const char* text, Parse parse,
     target = *value;
     return true;
   }
-  error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + text + "'. " + rejection;
+  error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + escaped_controls(text) +
+          "'. " + rejection;
   return false;
 }
 
@@ -140,7 +142,7 @@ std::string event_lines() {
   return out;
 }
 
-std::string budget_rejection() { return "예산은 " + amount_range_text() + "로 입력하세요."; }
+std::string budget_rejection() { return amount_rejection("예산은"); }
 
 constexpr std::uint64_t kNoRange = 0;
 
@@ -200,7 +202,7 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) {
        return "노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n장비가 파괴될 때마다 "
               "평균값에 더해집니다.\n" +
-              amount_range_text();
+              amount_range_text() + ".\n" + amount_forms_text();
      }},
     {"event", "E", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
@@ -242,7 +244,7 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) {
        return "예산 B억으로 목표까지 갈 확률: 강화 비용과 파괴된 장비의\n노작값을 합친 비용이 "
               "B억 이하였던 시행의 비율과\n그 95% 구간, 표준오차. 예: --budget 300.\n" +
-              amount_range_text();
+              amount_range_text() + ".\n" + amount_forms_text();
      }},
     {"spares", "K", Section::kDecision, 0, kMaxSpares,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
@@ -382,15 +384,65 @@ const OptionEntry* entry_for_short(int letter) {
   return nullptr;
 }
 
+// The number of single-character insertions, deletions, substitutions and
+// swaps of neighbours that turn a into b (optimal string alignment).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The options a mistyped name was most likely meant to be: those nearest to
+// it, and only when near enough that the guess is likely right: at most two
+// edits, and fewer than half the letters of the option's name, so that a
+// short name such as "stc" is not offered for any three letters.
+std::vector<const OptionEntry*> nearest_options(std::string_view name) {
+  std::vector<const OptionEntry*> nearest;
+  std::size_t best = 2;
+  for (const OptionEntry& entry : kOptionTable) {
+    const std::string_view candidate = entry.name;
+    // Lengths apart by more than two need more than two edits; skipping them
+    // also keeps a long argument from costing its length times the name's.
+    if (name.size() > candidate.size() + 2 || candidate.size() > name.size() + 2) continue;
+    const std::size_t distance = edit_distance(name, candidate);
+    if (distance > best || 2 * distance >= candidate.size()) continue;
+    if (distance < best) nearest.clear();
+    best = distance;
+    nearest.push_back(&entry);
+  }
+  return nearest;
+}
+
+// "알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"
+std::string unknown_option_message(std::string_view name) {
+  std::string message = "알 수 없는 옵션입니다: '--" + escaped_controls(name) + "'";
+  const std::vector<const OptionEntry*> nearest = nearest_options(name);
+  for (std::size_t k = 0; k < nearest.size(); ++k) {
+    message += std::string(k == 0 ? ". 혹시 '--" : " 또는 '--") + nearest[k]->name + "'";
+  }
+  return nearest.empty() ? message : message + "?";
+}
+
 // What is wrong with an option that getopt refused, worked out from the
 // argument and the table: getopt's own return value tells less, and not the
-// same on every C library. short_option is getopt's optopt.
+// same on every C library. short_option is getopt's optopt. Whatever of the
+// argument a message repeats has its control characters escaped: it is
+// written to a terminal.
 std::string bad_option_message(std::string_view arg, int short_option) {
   if (arg.substr(0, 2) != "--") {  // one letter of a cluster such as -hx
     const char letter = short_option > 0 && short_option < 128 ? static_cast<char>(short_option)
                         : arg.size() > 1                       ? arg[1]
                                                                : '?';
-    return std::string("알 수 없는 옵션입니다: -") + letter;
+    return "알 수 없는 옵션입니다: '-" + escaped_controls(std::string_view(&letter, 1)) + "'";
   }
   const std::string_view body = arg.substr(2);
   const std::size_t equals = body.find('=');
@@ -405,19 +457,19 @@ std::string bad_option_message(std::string_view arg, int short_option) {
     }
     if (candidate.substr(0, name.size()) == name) matches.push_back(&entry);
   }
-  if (matches.empty()) return "알 수 없는 옵션입니다: --" + std::string(name);
+  if (matches.empty()) return unknown_option_message(name);
   if (matches.size() > 1) {
     std::string names;
     for (const OptionEntry* entry : matches)
       names += std::string(names.empty() ? "" : ", ") + "--" + entry->name;
-    return "옵션 이름이 모호합니다: --" + std::string(name) + " (" + names +
+    return "옵션 이름이 모호합니다: --" + escaped_controls(name) + " (" + names +
            " 가운데 어느 것인지 이름을 더 쓰세요)";
   }
   const std::string full = std::string("--") + matches.front()->name;
   if (!matches.front()->placeholder) {
-    return full + " 옵션은 값을 받지 않습니다: '" + std::string(arg) + "'";
+    return full + " 옵션은 값을 받지 않습니다: '" + escaped_controls(arg) + "'";
   }
-  return "옵션에 값이 필요합니다: " + std::string(arg) +
+  return "옵션에 값이 필요합니다: " + escaped_controls(arg) +
          (name == matches.front()->name ? "" : " (" + full + ")");
 }
 
@@ -502,7 +554,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
     if (!entry->apply(*entry, optarg, options, error)) return false;
   }
   if (optind < argc) {
-    error = std::string("알 수 없는 인자입니다: ") + argv[optind] +
+    error = "알 수 없는 인자입니다: " + escaped_controls(argv[optind]) +
             " (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 씁니다)";
     return false;
   }

@@ -137,7 +137,7 @@ std::string event_prompt() {
 std::string level_rejection() { return whole_number_rejection("렙제는", kMaxLevel); }
 std::string start_rejection() { return whole_number_rejection("시작 별은", STAR_SLOTS); }
 std::string target_rejection() { return whole_number_rejection("목표 별은", STAR_SLOTS); }
-std::string nojak_rejection() { return "노작값은 " + amount_range_text() + "로 입력하세요."; }
+std::string nojak_rejection() { return amount_rejection("노작값은"); }
 
 std::string event_rejection() {
   std::string numbers;

@@ -52,11 +52,15 @@ int status_for(RunFailure failure) {
 }
 
 // The one-line console command of the run: its arguments, and the seed it
-// used when none was given. The arguments passed the checks, so none needs quoting.
+// used when none was given. The arguments passed the checks, so the one
+// character in them that a shell splits at is the space an amount may hold
+// ("1조 2000억"); such an argument is quoted.
 std::string console_command(const std::vector<std::string>& arguments, const CommandLine& options,
                             std::uint64_t seed) {
   std::string out = "enhsim";
-  for (const std::string& argument : arguments) out += ' ' + argument;
+  for (const std::string& argument : arguments) {
+    out += ' ' + (argument.find(' ') == std::string::npos ? argument : "'" + argument + "'");
+  }
   if (!options.seed) out += " --seed " + std::to_string(seed);
   return out;
 }

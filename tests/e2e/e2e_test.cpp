@@ -174,7 +174,7 @@ TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
             "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
 }
 
@@ -282,7 +282,11 @@ TEST_P(EndToEnd, ArgumentsAtFaultAreNamedBeforeAnyQuestion) {
        "enhsim: 옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데 어느 것인지 "
        "이름을 더 쓰세요)"},
       {{"--seed"}, "enhsim: 옵션에 값이 필요합니다: --seed"},
-      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: -x"},
+      {{"-hx"}, "enhsim: 알 수 없는 옵션입니다: '-x'"},
+      {{"--lvl=150"}, "enhsim: 알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
+      {{"--level", "\x1b]0;X\a"},
+       "enhsim: --level 값이 올바르지 않습니다: '\\x1B]0;X\\x07'. 렙제는 0부터 416까지의 정수로 "
+       "입력하세요."},
       {{"--mvp=100", "--pcbang=1"},
        "enhsim: --mvp와 --pcbang의 할인을 합하면 100%를 넘습니다: 비용 배율이 음수가 됩니다."},
   };
@@ -315,6 +319,23 @@ TEST_P(EndToEnd, OneLineRunsAskNothing) {
   const ProcessResult part = run_enhsim("17 2.5\n", {"--level=150", "--start=17", "--event=0"});
   EXPECT_EQ(part.exit_status, 0);
   EXPECT_EQ(part.out, "목표 별 : 노작값(억)  : " + report_with("0.00", "0.00", "0.00"));
+}
+
+// An amount written with units, grouping and a space in its argument runs
+// as the plain number it stands for.
+TEST_P(EndToEnd, WrittenAmountsRunAsThePlainNumbers) {
+  const std::vector<std::string> common = {"--level=150", "--start=12", "--target=17",
+                                           "--event=0",   "--seed=3",   "--trials=2000"};
+  auto run_with = [&](std::vector<std::string> amounts) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), amounts.begin(), amounts.end());
+    return run_enhsim("", args);
+  };
+  const ProcessResult written = run_with({"--nojak", "1조 2000억", "--budget", "1,500.5억"});
+  const ProcessResult plain = run_with({"--nojak=12000", "--budget=1500.5"});
+  ASSERT_EQ(written.exit_status, 0) << written.err;
+  EXPECT_EQ(written.out, plain.out);
+  EXPECT_NE(written.out.find("예산 1500.5억 이내로"), std::string::npos) << written.out;
 }
 
 TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
@@ -384,8 +405,8 @@ TEST_P(EndToEnd, BadValuesOnTheCommandLineExitTwo) {
       // Above the largest amount, the figures would no longer print whole.
       {{"--nojak=1e109"},
        "",
-       "enhsim: --nojak 값이 올바르지 않습니다: '1e109'. 노작값은 0부터 1000000000000(1조)까지의 "
-       "숫자(억 단위)로 입력하세요."},
+       "enhsim: --nojak 값이 올바르지 않습니다: '1e109'. 노작값은 0부터 1해까지 억 단위로 "
+       "입력하세요(예: 2.5, 1조2000억, 1,000)."},
       // The event comes from the dialogue; only then is the discount known to be too large.
       {{"--mvp=80"}, "150 12 17 2.5 1\n", "enhsim: 이벤트 1의 30% 할인까지"},
       {{"--budget=-5"}, "", "enhsim: --budget 값이 올바르지 않습니다: '-5'. 예산은"},

@@ -115,8 +115,8 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--trials=5x"}, "--trials 값이 올바르지 않습니다: '5x'"},
       {{"--threads=0"}, "--threads 값이 올바르지 않습니다"},
       {{"--seed"}, "옵션에 값이 필요합니다: --seed"},
-      {{"--colour"}, "알 수 없는 옵션입니다: --colour"},
-      {{"-x"}, "알 수 없는 옵션입니다: -x"},
+      {{"--colour"}, "알 수 없는 옵션입니다: '--colour'"},
+      {{"-x"}, "알 수 없는 옵션입니다: '-x'"},
       {{"extra"}, "알 수 없는 인자입니다: extra"},
       {{"--level=417"}, "--level 값이 올바르지 않습니다: '417'. 렙제는 0부터 416까지의 정수로"},
       {{"--start=-1"}, "--start 값이 올바르지 않습니다: '-1'. 시작 별은"},
@@ -127,7 +127,7 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
       {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},
       {{"--budget", "-1"},
-       "--budget 값이 올바르지 않습니다: '-1'. 예산은 0부터 1000000000000(1조)까지"},
+       "--budget 값이 올바르지 않습니다: '-1'. 예산은 0부터 1해까지 억 단위로 입력하세요(예:"},
       {{"--budget=1e13"}, "--budget 값이 올바르지 않습니다: '1e13'"},
       {{"--budget=abc"}, "--budget 값이 올바르지 않습니다: 'abc'"},
       {{"--budget=nan"}, "--budget 값이 올바르지 않습니다: 'nan'"},
@@ -153,8 +153,8 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--t", "5"}, "옵션 이름이 모호합니다: --t (--trials, --threads, --target 가운데"},
       {{"--s=1"}, "옵션 이름이 모호합니다: --s (--seed, --start, --stc, --spares 가운데"},
       {{"--se"}, "옵션에 값이 필요합니다: --se (--seed)"},
-      {{"--colour=red"}, "알 수 없는 옵션입니다: --colour"},
-      {{"-hx"}, "알 수 없는 옵션입니다: -x"},
+      {{"--colour=red"}, "알 수 없는 옵션입니다: '--colour'"},
+      {{"-hx"}, "알 수 없는 옵션입니다: '-x'"},
       // Discounts that no event can take are refused before the dialogue,
       // and so are those that the given event cannot take.
       {{"--mvp=100", "--pcbang=1"}, "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다"},
@@ -167,6 +167,89 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
     const Parsed p = parse(c.args);
     EXPECT_FALSE(p.ok) << name;
     EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << name << " gave: " << p.error;
+  }
+}
+
+// Amounts as people write them; a space is part of the value within one argument.
+TEST(CommandLine, AmountsTakeUnitsGroupingAndSpaces) {
+  const Parsed p = parse({"--nojak", "1조 2000억", "--budget=1,000.5"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.given.nojak, 12000.0);
+  EXPECT_EQ(p.options.figures.budget, 1000.5);
+  EXPECT_EQ(parse({"--budget", "2.5억"}).options.figures.budget, 2.5);
+  EXPECT_EQ(parse({"--nojak=1.5조"}).options.given.nojak, 15000.0);
+
+  const Parsed refused = parse({"--nojak", "1,00"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error,
+            "--nojak 값이 올바르지 않습니다: '1,00'. 노작값은 0부터 1해까지 억 단위로 "
+            "입력하세요(예: 2.5, 1조2000억, 1,000).");
+  // The rest of a split amount is a word of its own.
+  const Parsed split = parse({"--nojak", "1조", "2000억"});
+  EXPECT_FALSE(split.ok);
+  EXPECT_EQ(split.error.rfind("알 수 없는 인자입니다: 2000억", 0), 0u) << split.error;
+}
+
+// A mistyped option's name is answered with the nearest ones when they are
+// near enough; a stray word keeps its own message.
+TEST(CommandLine, UnknownOptionsSuggestTheNearestName) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--lvl", "150"}, "알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
+      {{"--lvl=150"}, "알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
+      {{"--trails=5"}, "알 수 없는 옵션입니다: '--trails'. 혹시 '--trials'?"},
+      {{"--nojack", "2"}, "알 수 없는 옵션입니다: '--nojack'. 혹시 '--nojak'?"},
+      {{"--Level=150"}, "알 수 없는 옵션입니다: '--Level'. 혹시 '--level'?"},
+      {{"--histgram"}, "알 수 없는 옵션입니다: '--histgram'. 혹시 '--histogram'?"},
+      {{"--seeds=1"}, "알 수 없는 옵션입니다: '--seeds'. 혹시 '--seed'?"},
+      {{"--sc=1"}, "알 수 없는 옵션입니다: '--sc'. 혹시 '--stc'?"},
+      // Names equally near are all offered, in the table's order.
+      {{"--sare=1"}, "알 수 없는 옵션입니다: '--sare'. 혹시 '--start' 또는 '--spares'?"},
+      // Two edits are too many for a name of three letters, three for any.
+      {{"--abc"}, "알 수 없는 옵션입니다: '--abc'"},
+      {{"--budgetary"}, "알 수 없는 옵션입니다: '--budgetary'"},
+      {{"--colour"}, "알 수 없는 옵션입니다: '--colour'"},
+      {{"--x"}, "알 수 없는 옵션입니다: '--x'"},
+      {{"150"},
+       "알 수 없는 인자입니다: 150 (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 "
+       "씁니다)"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.ok) << c.args.front();
+    EXPECT_EQ(p.error, c.error) << c.args.front();
+  }
+}
+
+// Whatever of the arguments a message repeats cannot reach the terminal as a
+// control sequence.
+TEST(CommandLine, MessagesEscapeControlCharactersOfTheArguments) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--level", "\x1b]0;X\a"}, "--level 값이 올바르지 않습니다: '\\x1B]0;X\\x07'. 렙제는"},
+      {{"--seed=\x1b[2J"}, "--seed 값이 올바르지 않습니다: '\\x1B[2J' ("},
+      {{"--nojak", "1\xc2\x9b"}, "--nojak 값이 올바르지 않습니다: '1\\u009B'. 노작값은"},
+      {{"--budget=\r5"}, "--budget 값이 올바르지 않습니다: '\\x0D5'. 예산은"},
+      {{"--event", "\x7f"}, "--event 값이 올바르지 않습니다: '\\x7F'. 이벤트는"},
+      {{"--bad\x1b[2J"}, "알 수 없는 옵션입니다: '--bad\\x1B[2J'"},
+      {{"--lv\x1bl"}, "알 수 없는 옵션입니다: '--lv\\x1Bl'. 혹시 '--level'?"},
+      {{"-\x01"}, "알 수 없는 옵션입니다: '-\\x01'"},
+      {{"--exact=\a"}, "--exact 옵션은 값을 받지 않습니다: '--exact=\\x07'"},
+      {{"\x1b[31mword"}, "알 수 없는 인자입니다: \\x1B[31mword"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.ok) << escaped_controls(c.args.front());
+    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << escaped_controls(p.error);
+    for (const char ch : p.error) {
+      const auto byte = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << escaped_controls(p.error);
+    }
+    EXPECT_EQ(p.error.find("\xc2\x9b"), std::string::npos) << escaped_controls(p.error);
   }
 }
 
@@ -213,9 +296,10 @@ TEST(HelpText, FitsEightyColumnsAndExplainsTheValues) {
   }
   // Each value and discount is said in words, every event has its line, and
   // the step of pcbang is spelled out.
-  for (const char* words : {"렙제: ", "노작값: ", "stc: ", "mvp: ", "pcbang: ", "5% 단위",
-                            "20이면 100%", "스레드 수, 1부터 1024까지",
-                            "0부터 1000000000000(1조)까지", "시행 하나에 메모리 16바이트"}) {
+  for (const char* words :
+       {"렙제: ", "노작값: ", "stc: ", "mvp: ", "pcbang: ", "5% 단위", "20이면 100%",
+        "스레드 수, 1부터 1024까지", "0부터 1해(1000000000000억)까지",
+        "1조2000억, 1,000 (단위: 억, 조, 경, 해)", "시행 하나에 메모리 16바이트"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   for (int e = 0; e < kEventCount; ++e) {

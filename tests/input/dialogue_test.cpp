@@ -56,7 +56,7 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
                         {"abc", {}},
                         {"2.5x", {}},
                         {"1e400", {}},
-                        // The bound: 1조 억 is the largest amount.
+                        // The bound: 1해 (10^12 억) is the largest amount.
                         {"1000000000000", 1e12},
                         {"1e12", 1e12},
                         {"1000000000000.01", {}},
@@ -111,12 +111,27 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
                            kPrompts[3] + kPrompts[3] + kPrompts[4] + kPrompts[4]);
   EXPECT_EQ(err.str(),
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
-            "enhsim: 노작값은 0부터 1000000000000(1조)까지의 숫자(억 단위)로 입력하세요.\n"
+            "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n"
             "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
   EXPECT_EQ(settings.stari, 12);
   EXPECT_EQ(settings.starf, 17);
   EXPECT_EQ(settings.nojak, 3.0);
   EXPECT_EQ(settings.event, 2);
+}
+
+// An amount is one answer: written with units or grouping it is taken whole,
+// and a refused one is asked for again.
+TEST(Dialogue, AmountsAsPeopleWriteThemAndARefusedOneIsAskedAgain) {
+  std::istringstream in("150 12 17\n1,00 5\n1조2000억 0\n");
+  std::ostringstream out, err;
+  RunSettings settings;
+  ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
+  EXPECT_EQ(out.str(), std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] +
+                           kPrompts[3] + kPrompts[4]);
+  EXPECT_EQ(err.str(),
+            "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n");
+  EXPECT_EQ(settings.nojak, 12000.0);
+  EXPECT_EQ(settings.event, 0);
 }
 
 // The same answers with each kind of line end: a rejected answer drops only
