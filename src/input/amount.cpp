@@ -5,20 +5,15 @@
 #include <string>
 
 #include "model/settings.h"
+#include "text/amount_text.h"
 #include "text/number_conversion.h"
 
 static_assert(kMaxAmountEok == 1e12, "the messages name the maximum as 1해");
 
 namespace {
 
-struct Unit {
-  std::string_view name;
-  int zeros;  // the unit is 10^zeros 억
-};
-constexpr Unit kUnits[] = {{"해", 12}, {"경", 8}, {"조", 4}, {"억", 0}};
-
 // Above every unit: the first part may take any of them.
-constexpr int kAboveUnits = 16;
+constexpr int kAboveUnits = kAmountUnits[0].zeros + 4;
 
 // A part's count in 억 below the next larger unit.
 constexpr std::size_t kUnitDigits = 4;
@@ -69,7 +64,7 @@ std::size_t take_spaces(std::string_view& text) {
 
 // The unit at the front of text, taken off it; kAboveUnits where there is none.
 int take_unit(std::string_view& text) {
-  for (const Unit& unit : kUnits) {
+  for (const AmountUnit& unit : kAmountUnits) {
     if (text.substr(0, unit.name.size()) == unit.name) {
       text.remove_prefix(unit.name.size());
       return unit.zeros;
@@ -165,4 +160,14 @@ std::string amount_forms_text() {
 
 std::string amount_rejection(std::string_view subject) {
   return std::string(subject) + " 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).";
+}
+
+bool ends_with_amount_unit(std::string_view text) {
+  for (const AmountUnit& unit : kAmountUnits) {
+    if (text.size() >= unit.name.size() &&
+        text.substr(text.size() - unit.name.size()) == unit.name) {
+      return true;
+    }
+  }
+  return false;
 }

@@ -17,6 +17,9 @@
 // first below 10000. The result is the double nearest to the typed value.
 std::optional<double> parse_amount_eok(std::string_view token);
 
+// Whether text ends with one of the units an amount is written in.
+bool ends_with_amount_unit(std::string_view text);
+
 // What an amount may be, for the help: "0부터 1해(1000000000000억)까지의
 // 숫자(단위가 없으면 억)".
 std::string amount_range_text();

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "console/exit_status.h"
 #include "input/amount.h"
@@ -47,6 +49,12 @@ class AnswerReader {
   Answer next(std::string& token) {
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     constexpr int kEnd = std::char_traits<char>::eof();
+    if (pending_) {
+      const Answer answer = *pending_;
+      token = std::move(pending_token_);
+      pending_.reset();
+      return answer;
+    }
     token.clear();
     if (!in_.good()) return Answer::kEnded;
     std::streambuf& buffer = *in_.rdbuf();
@@ -74,11 +82,39 @@ class AnswerReader {
     }
   }
 
+  // The answers that follow token on its line while joins(token, next) says
+  // they belong to it, joined to it with a space; the first that does not is
+  // kept for the next question.
+  template <class Joins>
+  void join_rest_of_line(std::string& token, Joins joins) {
+    constexpr int kEnd = std::char_traits<char>::eof();
+    std::streambuf& buffer = *in_.rdbuf();
+    while (!pending_ && in_.good()) {
+      int c = buffer.sgetc();
+      while (c == ' ' || c == '\t') c = buffer.snextc();
+      if (c == kEnd || is_space(c)) return;  // the line ends here
+      std::string following;
+      const Answer answer = next(following);
+      if (answer == Answer::kRead && joins(token, following)) {
+        token += ' ';
+        token += following;
+      } else {
+        pending_ = answer;
+        pending_token_ = std::move(following);
+      }
+    }
+  }
+
   // After a rejected answer: the rest of its line was typed after a mistake.
   // A line ends at "\n", "\r\n" or a lone "\r" (old Mac files); the "\n"
   // after a "\r" is white space that the next answer skips.
   void drop_rest_of_line() {
     constexpr int kEnd = std::char_traits<char>::eof();
+    if (pending_) {
+      // What was read ahead is on the same line.
+      pending_.reset();
+      pending_token_.clear();
+    }
     std::streambuf& buffer = *in_.rdbuf();
     for (int c = buffer.sgetc(); c != kEnd; c = buffer.snextc()) {
       if (c == '\n' || c == '\r') {
@@ -92,13 +128,25 @@ class AnswerReader {
  private:
   std::istream& in_;
   bool at_start_ = true;
+  std::optional<Answer> pending_;  // an answer read ahead by join_rest_of_line
+  std::string pending_token_;
 };
 
+// No answer joins the one before it.
+bool stands_alone(const std::string&, const std::string&) { return false; }
+
+// An amount typed with spaces between its parts, "1조 2000억", arrives as
+// several answers; a following one that ends with a unit and makes one
+// amount with those before is part of it (no other answer ends with a unit).
+bool continues_amount(const std::string& amount, const std::string& following) {
+  return ends_with_amount_unit(following) && parse_amount_eok(amount + " " + following);
+}
+
 // Takes the given value, or reads answers until one is accepted.
-template <class Value, class Parse>
+template <class Value, class Parse, class Joins = decltype(&stands_alone)>
 bool ask(AnswerReader& reader, std::ostream& out, std::ostream& err,
          const std::optional<Value>& given, const std::string& prompt, const std::string& rejection,
-         Parse parse, Value& target) {
+         Parse parse, Value& target, Joins joins = &stands_alone) {
   if (given) {
     target = *given;
     return true;
@@ -109,6 +157,7 @@ bool ask(AnswerReader& reader, std::ostream& out, std::ostream& err,
     const Answer answer = reader.next(token);
     if (answer == Answer::kEnded) return false;
     if (answer == Answer::kRead) {
+      reader.join_rest_of_line(token, joins);
       if (auto value = parse(token)) {
         target = *value;
         return true;
@@ -163,7 +212,7 @@ bool run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const 
          ask(reader, out, err, given.starf, "목표 별 : ", target_rejection(), parse_star,
              settings.starf) &&
          ask(reader, out, err, given.nojak, "노작값(억)  : ", nojak_rejection(), parse_nojak,
-             settings.nojak) &&
+             settings.nojak, &continues_amount) &&
          ask(reader, out, err, given.event, event_prompt(), event_rejection(), parse_event,
              settings.event);
 }

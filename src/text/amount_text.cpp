@@ -8,15 +8,8 @@
 
 namespace {
 
-struct Unit {
-  double eok;
-  const char* name;
-};
-// From the largest down; each is 10^4 of the next.
-constexpr Unit kUnits[] = {{kHaeEok, "해"}, {kGyeongEok, "경"}, {kJoEok, "조"}, {1.0, "억"}};
-constexpr std::size_t kLastUnit = std::size(kUnits) - 1;
-static_assert(kUnits[0].eok == kUnits[1].eok * 1e4 && kUnits[1].eok == kUnits[2].eok * 1e4 &&
-              kUnits[2].eok == kUnits[3].eok * 1e4);
+constexpr const auto& kUnits = kAmountUnits;
+constexpr std::size_t kLastUnit = kAmountUnitCount - 1;
 
 // The whole count of `lower` units nearest to eok, split into the count of
 // the unit above and the rest. Exact while the count stays below 2^53.

@@ -134,6 +134,35 @@ TEST(Dialogue, AmountsAsPeopleWriteThemAndARefusedOneIsAskedAgain) {
   EXPECT_EQ(settings.event, 0);
 }
 
+// An amount typed with spaces between its parts is one answer when its parts
+// stand on one line; what follows it on the line answers the next question.
+TEST(Dialogue, AnAmountWithSpacesOnOneLineIsOneAnswer) {
+  const struct {
+    const char* input;
+    double nojak;
+    int event;
+    int event_prompts;
+  } cases[] = {
+      {"150 12 17 1조 2000억 0\n", 12000.0, 0, 1},
+      {"150 12 17 1조 2000억\n1\n", 12000.0, 1, 1},
+      {"150 12 17 1경 5조 20억 3\n", 100050020.0, 3, 1},
+      {"150 12 17 1조 2\n", 10000.0, 2, 1},           // a number without a unit is the event
+      {"150 12 17 2억 3억 0\n1\n", 2.0, 1, 2},        // no amount of both: 3억 answers the event
+      {"150 12 17 1조\n2000억\n0\n", 10000.0, 0, 2},  // a line is never joined to the next
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out, err;
+    RunSettings settings;
+    ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << c.input;
+    std::string prompts = std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3];
+    for (int k = 0; k < c.event_prompts; ++k) prompts += kPrompts[4];
+    EXPECT_EQ(out.str(), prompts) << c.input;
+    EXPECT_EQ(settings.nojak, c.nojak) << c.input;
+    EXPECT_EQ(settings.event, c.event) << c.input;
+  }
+}
+
 // The same answers with each kind of line end: a rejected answer drops only
 // the rest of its own line, also where lines end in a lone CR.
 TEST(Dialogue, EveryKindOfLineEndEndsARejectedLine) {
