@@ -113,9 +113,12 @@ std::string format_position_intervals(const ReportFigures& figures,
   }
   std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto& interval = intervals[k];
     out += "  " + align_left(kLabels[k], 8) + "  " +
-           align_right(eok(figures.positions[k]), value_columns) + " (95% 구간 " +
-           grouped(intervals[k][0] / kEok, 2) + "–" + grouped(intervals[k][1] / kEok, 2) + "억)\n";
+           align_right(eok(figures.positions[k]), value_columns) +
+           (interval ? " (95% 구간 " + grouped((*interval)[0] / kEok, 2) + "–" +
+                           grouped((*interval)[1] / kEok, 2) + "억)\n"
+                     : " (시행이 적어 구간을 낼 수 없음)\n");
   }
   return out;
 }

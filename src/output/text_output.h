@@ -16,7 +16,7 @@ std::string format_report(const ReportFigures& figures);
 std::string format_exact_block(const ExactBlock& exact);
 
 // The seven positions with their 95% intervals, under a title of their own
-// after the exact block.
+// after the exact block; a position without one says the trials are too few.
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals);
 
