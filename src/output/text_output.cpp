@@ -158,9 +158,14 @@ std::string format_breakdown(const Breakdown& breakdown) {
                      grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
                      grouped(row.destructions, 2), percent(row.cost_share)});
   }
-  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" + table_lines(table, false) +
-         "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
-         ", 모의 " + percent(breakdown.no_destruction_simulated) + '\n';
+  // A run that makes no attempt has no star to list, only the last line.
+  const std::string stars =
+      breakdown.rows.empty()
+          ? ""
+          : "별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" + table_lines(table, false);
+  return "\n" + stars + "파괴 없이 목표에 도달할 확률: 정확 " +
+         percent(breakdown.no_destruction_exact) + ", 모의 " +
+         percent(breakdown.no_destruction_simulated) + '\n';
 }
 
 std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,

@@ -32,7 +32,8 @@ std::string format_spares_line(const SparesFigure& figure);
 // and simulated.
 std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows);
 
-// The table, one line per star, and the no-destruction line under it.
+// The table, one line per star, and the no-destruction line under it; the
+// line alone when there is no star.
 std::string format_breakdown(const Breakdown& breakdown);
 
 // The table: event, mean with replacements, destructions per trial, the
