@@ -10,12 +10,23 @@
 
 #include "sampling/tally.h"
 
-// One event's curve, cheapest first.
+// One event's curve, cheapest first: points at evenly spaced ranks, and
+// past the body of the distribution every trial, so that the share at any
+// cost from body_end up is that of the records.
 struct CostCurve {
   int event = 0;
   std::vector<double> costs;   // currency units, ascending
   std::vector<double> shares;  // share of trials at or below the cost, ascending
+  // The cost of the first point at or above 99% of the trials.
+  double body_end = 0.0;
+  std::vector<double> tail;  // the costs above body_end, ascending
+  std::size_t trials = 0;
 };
+
+// The share of the curve's trials costlier than cost, and the share at or
+// below it: counts of its records over its trials. Requires cost >= body_end.
+double share_above(const CostCurve& curve, double cost);
+double share_at_or_below(const CostCurve& curve, double cost);
 
 struct CostCurves {
   CostCurve main;  // the asked event's attempt cost

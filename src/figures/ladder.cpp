@@ -6,22 +6,24 @@
 #include "figures/report.h"
 #include "model/settings.h"
 
-LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt) {
+LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt,
+                     std::optional<double> mean) {
   assert(!velt.empty());
   const double replacement = model.settings.nojak * kEok;
   const auto n = static_cast<double>(velt.size());
   LadderRow row;
   row.star = model.settings.starf;
-  // The mean as the report takes it: attempt costs summed in cost order
-  // would need another sort, and the replacement value is added once.
+  // The mean as the report takes it, the replacement value added once. The
+  // attempt costs add up here in total-cost order (cost order would need
+  // another sort), which can move the last bit: a run's own mean wins.
   double spent = 0.0;
   std::int64_t destructions = 0;
   for (const TrialRecord& record : velt) {
-    spent += record.cost;
+    if (!mean) spent += record.cost;
     destructions += record.brk;
   }
   const auto brk = static_cast<double>(destructions);
-  row.mean = brk * (kEok / n) * model.settings.nojak + spent / n;
+  row.mean = mean ? *mean : brk * (kEok / n) * model.settings.nojak + spent / n;
   row.mean_exact = exact_total(model).mean;
   row.destructions = brk / n;
   row.median = total_cost(velt[position_index(velt.size(), 50)], replacement);

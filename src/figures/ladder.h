@@ -3,6 +3,7 @@
 // a run with target t pays, so each row is such a run.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "model/run_model.h"
@@ -21,5 +22,8 @@ struct LadderRow {
 // The row of a run whose target is the star (model.settings.starf), from the
 // records of its trials sorted by total cost (sort_totals): a batch of its
 // own, or what the trials of a run further had paid on first reaching the
-// star. Requires velt non-empty.
-LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt);
+// star. mean, when given, is the simulated mean the run has already (the
+// report's, for the main batch); else the row sums velt. Requires velt
+// non-empty.
+LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt,
+                     std::optional<double> mean = std::nullopt);

@@ -93,13 +93,21 @@ std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct) {
   return {rank(nq - spread), rank(nq + spread)};
 }
 
+bool position_interval_possible(std::size_t n, int pct) {
+  assert(n > 0 && pct > 0 && pct < 100);
+  const double q = pct / 100.0;
+  const auto trials = static_cast<double>(n);
+  return std::pow(q, trials) + std::pow(1.0 - q, trials) <= 0.05;
+}
+
 PositionIntervals position_intervals(std::span<const TrialRecord> velt) {
   assert(!velt.empty());
   assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
   PositionIntervals intervals{};
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    if (!position_interval_possible(velt.size(), kReportPercentiles[k])) continue;
     const auto [low, high] = position_interval_ranks(velt.size(), kReportPercentiles[k]);
-    intervals[k] = {velt[low].cost, velt[high].cost};
+    intervals[k] = std::array{velt[low].cost, velt[high].cost};
   }
   return intervals;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "model/run_model.h"
@@ -59,11 +60,19 @@ ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tal
 
 // A 95% interval for each reported position, free of any assumption on the
 // distribution: the sorted costs at ranks floor(nq -+ 1.96 sqrt(nq(1 - q))),
-// clamped to the batch. Currency units, low then high.
-using PositionIntervals = std::array<std::array<double, 2>, kReportPercentiles.size()>;
+// clamped to the batch. Currency units, low then high; none where no ranks
+// of the batch reach 95% (position_interval_possible).
+using PositionIntervals =
+    std::array<std::optional<std::array<double, 2>>, kReportPercentiles.size()>;
 
 // The ranks of the interval of percentile pct out of n trials. Requires n > 0.
 std::array<std::size_t, 2> position_interval_ranks(std::size_t n, int pct);
+
+// Whether some ranks of n trials hold percentile pct's true position with
+// a chance of at least 95%. The widest, the first and the last trial, miss
+// it only when all n fall on one side of it, with chance q^n + (1 - q)^n;
+// too few trials beyond the position make that more than 5%. Requires n > 0.
+bool position_interval_possible(std::size_t n, int pct);
 
 // Requires velt non-empty and sorted by cost.
 PositionIntervals position_intervals(std::span<const TrialRecord> velt);

@@ -127,9 +127,9 @@ std::string render_json(const RunResult& run) {
   if (run.position_intervals) {
     std::string intervals = "{";
     for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-      const auto& [low, high] = (*run.position_intervals)[k];
+      const auto& interval = (*run.position_intervals)[k];
       field(intervals, std::to_string(kReportPercentiles[k]).c_str(),
-            interval_array({low / kEok, high / kEok}));
+            interval ? interval_array({(*interval)[0] / kEok, (*interval)[1] / kEok}) : "null");
     }
     field(out, "percentile_intervals", intervals + "}");
   }

@@ -43,11 +43,7 @@ struct Scale {
 double axis_end(const ChartInput& input) {
   double end = 0.0;
   const auto room_for = [&](const CostCurve& curve) {
-    if (curve.costs.empty()) return;
-    // The first point at or above 99% of the trials.
-    auto it = std::lower_bound(curve.shares.begin(), curve.shares.end(), 0.99);
-    if (it == curve.shares.end()) --it;
-    end = std::max(end, 1.25 * curve.costs[static_cast<std::size_t>(it - curve.shares.begin())]);
+    if (!curve.costs.empty()) end = std::max(end, 1.25 * curve.body_end);
   };
   room_for(input.curves.main);
   if (input.curves.main_total) room_for(*input.curves.main_total);
@@ -57,8 +53,8 @@ double axis_end(const ChartInput& input) {
   return end > 0.0 ? end : kEok;  // all free: one 억 of axis around the zero
 }
 
-// The curve from its foot on the axis through its points; the tail beyond
-// the axis runs to the right edge at the share the curve had there.
+// The curve from its foot on the axis through its points; one that runs
+// past the axis meets the right edge at the share of trials at or below it.
 ChartLine line_of(const CostCurve& curve, const Scale& scale, bool main, bool total, bool dashed) {
   ChartLine line;
   line.event = curve.event;
@@ -68,7 +64,8 @@ ChartLine line_of(const CostCurve& curve, const Scale& scale, bool main, bool to
   line.points.push_back({scale.x(curve.costs.empty() ? 0.0 : curve.costs.front()), Scale::y(0.0)});
   for (std::size_t k = 0; k < curve.costs.size(); ++k) {
     if (curve.costs[k] > scale.x_max) {
-      line.points.push_back({scale.x(scale.x_max), Scale::y(k > 0 ? curve.shares[k - 1] : 0.0)});
+      line.points.push_back(
+          {scale.x(scale.x_max), Scale::y(share_at_or_below(curve, scale.x_max))});
       break;
     }
     line.points.push_back({scale.x(curve.costs[k]), Scale::y(curve.shares[k])});
@@ -217,12 +214,7 @@ ChartLayout chart_layout(const ChartInput& input) {
   }
 
   const CostCurve& main = totals ? *input.curves.main_total : input.curves.main;
-  for (std::size_t k = 0; k < main.costs.size(); ++k) {
-    if (main.costs[k] > scale.x_max) {
-      layout.beyond_share = 1.0 - (k > 0 ? main.shares[k - 1] : 0.0);
-      break;
-    }
-  }
+  if (!main.costs.empty()) layout.beyond_share = share_above(main, scale.x_max);
   return layout;
 }
 

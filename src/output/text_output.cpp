@@ -109,9 +109,11 @@ std::string format_position_intervals(const ReportFigures& figures,
   }
   std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto& interval = intervals[k];
     out += "  " + align_left(kLabels[k], 8) + "  " +
-           align_right(eok(figures.positions[k]), value_columns) + " (95% 구간 " +
-           eok(intervals[k][0]) + " ~ " + eok(intervals[k][1]) + ")\n";
+           align_right(eok(figures.positions[k]), value_columns) +
+           (interval ? " (95% 구간 " + eok((*interval)[0]) + " ~ " + eok((*interval)[1]) + ")\n"
+                     : " (시행이 적어 구간을 낼 수 없음)\n");
   }
   return out;
 }
@@ -152,8 +154,12 @@ std::string format_breakdown(const Breakdown& breakdown) {
                      grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
                      grouped(row.destructions, 2), percent(row.cost_share)});
   }
-  return "\n별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" +
-         table_lines_within(table, false, kTextColumns) + "파괴 없이 목표에 도달할 확률: 정확 " +
+  // A run that makes no attempt has no star to list, only the last line.
+  const std::string stars = breakdown.rows.empty()
+                                ? ""
+                                : "별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" +
+                                      table_lines_within(table, false, kTextColumns);
+  return "\n" + stars + "파괴 없이 목표에 도달할 확률: 정확 " +
          percent(breakdown.no_destruction_exact) + ", 모의 " +
          percent(breakdown.no_destruction_simulated) + '\n';
 }

@@ -16,7 +16,7 @@ std::string format_report(const ReportFigures& figures);
 std::string format_exact_block(const ExactBlock& exact);
 
 // The seven positions with their 95% intervals, under a title of their own
-// after the exact block.
+// after the exact block; a position without one says the trials are too few.
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals);
 
@@ -32,7 +32,8 @@ std::string format_spares_line(const SparesFigure& figure);
 // and simulated.
 std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows);
 
-// The table, one line per star, and the no-destruction line under it.
+// The table, one line per star, and the no-destruction line under it; the
+// line alone when there is no star.
 std::string format_breakdown(const Breakdown& breakdown);
 
 // The table: event, mean with replacements, destructions per trial, the

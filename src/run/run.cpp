@@ -421,9 +421,12 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
           describe_totals(model.settings.event, velt, scratch, replacement_value(model.settings),
                           result.chart.has_value());
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
-      // The target's row is the main batch's, now sorted by total cost.
+      // The target's row is the main batch's, now sorted by total cost, with
+      // the report's mean.
       std::optional<LadderRow> target_row;
-      if (request.figures.ladder && model.makes_attempts()) target_row = ladder_row(model, velt);
+      if (request.figures.ladder && model.makes_attempts()) {
+        target_row = ladder_row(model, velt, result.report.mean);
+      }
       if (request.figures.compare) {
         compare_events(model, others, priced_with, plan, velt, scratch, totals, priced, result,
                        observer);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -36,8 +37,47 @@ TEST(PositionIntervals, RanksAreTheFloorsOfNqAndItsSpreadClamped) {
   std::vector<TrialRecord> velt;
   for (int i = 0; i < 1000; ++i) velt.push_back({i * kEok, 0});
   const PositionIntervals intervals = position_intervals(velt);
-  EXPECT_EQ(intervals[1][0], 81 * kEok);
-  EXPECT_EQ(intervals[1][1], 118 * kEok);
+  ASSERT_TRUE(intervals[1]);
+  EXPECT_EQ((*intervals[1])[0], 81 * kEok);
+  EXPECT_EQ((*intervals[1])[1], 118 * kEok);
+}
+
+// A position gets an interval once the first and the last trial hold it
+// with 95% chance, all n trials falling on one side of it with chance
+// q^n + (1 - q)^n <= 5%: the 1% positions from 299 trials (0.99^298 is
+// 0.0500), the 10% ones from 29, the quartiles from 11, the median from 6.
+TEST(PositionIntervals, OnlyWhereTheTrialsCanReachNinetyFivePercent) {
+  struct Case {
+    std::size_t n;
+    std::array<bool, kReportPercentiles.size()> given;  // 1%, 10%, 25%, 50%, 75%, 90%, 99%
+  };
+  const Case cases[] = {
+      {5, {false, false, false, false, false, false, false}},
+      {6, {false, false, false, true, false, false, false}},
+      {10, {false, false, false, true, false, false, false}},
+      {11, {false, false, true, true, true, false, false}},
+      {28, {false, false, true, true, true, false, false}},
+      {29, {false, true, true, true, true, true, false}},
+      {100, {false, true, true, true, true, true, false}},
+      {298, {false, true, true, true, true, true, false}},
+      {299, {true, true, true, true, true, true, true}},
+      {1000, {true, true, true, true, true, true, true}},
+      {100000, {true, true, true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TrialRecord> velt;
+    for (std::size_t i = 0; i < c.n; ++i) velt.push_back({static_cast<double>(i) * kEok, 0});
+    const PositionIntervals intervals = position_intervals(velt);
+    for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+      const int pct = kReportPercentiles[k];
+      EXPECT_EQ(position_interval_possible(c.n, pct), c.given[k]) << c.n << ", " << pct << "%";
+      ASSERT_EQ(intervals[k].has_value(), c.given[k]) << c.n << ", " << pct << "%";
+      if (!intervals[k]) continue;
+      const auto [low, high] = position_interval_ranks(c.n, pct);
+      EXPECT_EQ((*intervals[k])[0], velt[low].cost) << c.n << ", " << pct << "%";
+      EXPECT_EQ((*intervals[k])[1], velt[high].cost) << c.n << ", " << pct << "%";
+    }
+  }
 }
 
 // Over many seeds about 95% of the intervals of a small batch hold the
@@ -71,7 +111,9 @@ TEST(PositionIntervals, CoverTheReferencePositionsAboutNinetyFivePercentOfTheTim
       const PositionIntervals intervals = position_intervals(velt);
       int covered = 0;
       for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-        covered += intervals[k][0] <= truth.positions[k] && truth.positions[k] <= intervals[k][1];
+        ASSERT_TRUE(intervals[k]) << c.name;
+        const auto [low, high] = *intervals[k];
+        covered += low <= truth.positions[k] && truth.positions[k] <= high;
       }
       per_seed.push_back(covered / static_cast<double>(kReportPercentiles.size()));
     }
@@ -89,7 +131,7 @@ TEST(PositionIntervals, PrintEachPositionWithItsInterval) {
   figures.positions = {1.24e8, 2.72e8, 4.41e8, 7.42e8, 12.01e8, 3246e8, 1.8914e16};
   PositionIntervals intervals{};
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    intervals[k] = {figures.positions[k] * 0.99, figures.positions[k] * 1.01};
+    intervals[k] = std::array{figures.positions[k] * 0.99, figures.positions[k] * 1.01};
   }
   EXPECT_EQ(format_position_intervals(figures, intervals),
             "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n"
@@ -100,6 +142,17 @@ TEST(PositionIntervals, PrintEachPositionWithItsInterval) {
             "  하위 25%      12.01억 (95% 구간 11.89억 ~ 12.13억)\n"
             "  하위 10%   3,246.00억 (95% 구간 3,213.54억 ~ 3,278.46억)\n"
             "  하위 1%   1경 8,914조 (95% 구간 1경 8,725조 ~ 1경 9,103조)\n");
+  intervals.front().reset();
+  intervals.back().reset();
+  EXPECT_EQ(format_position_intervals(figures, intervals),
+            "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n"
+            "  상위 1%        1.24억 (시행이 적어 구간을 낼 수 없음)\n"
+            "  상위 10%       2.72억 (95% 구간 2.69억 ~ 2.75억)\n"
+            "  상위 25%       4.41억 (95% 구간 4.37억 ~ 4.45억)\n"
+            "  중앙값         7.42억 (95% 구간 7.35억 ~ 7.49억)\n"
+            "  하위 25%      12.01억 (95% 구간 11.89억 ~ 12.13억)\n"
+            "  하위 10%   3,246.00억 (95% 구간 3,213.54억 ~ 3,278.46억)\n"
+            "  하위 1%   1경 8,914조 (시행이 적어 구간을 낼 수 없음)\n");
 }
 
 }  // namespace

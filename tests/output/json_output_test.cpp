@@ -87,7 +87,7 @@ TEST(JsonReport, ExactBlockWhenAsked) {
 
   PositionIntervals intervals{};
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    intervals[k] = {k * 1e8, (k + 0.5) * 1e8};
+    intervals[k] = std::array{k * 1e8, (k + 0.5) * 1e8};
   }
   run.position_intervals = intervals;
   const auto with_intervals = JsonReader::parse(render_json(run));
@@ -100,6 +100,23 @@ TEST(JsonReport, ExactBlockWhenAsked) {
   ASSERT_TRUE(median && median->items.size() == 2u);
   EXPECT_EQ(median->items[0].number, 3.0);
   EXPECT_EQ(median->items[1].number, 3.5);
+
+  // A position without an interval is null, the rest of the text as it was.
+  const std::string full = render_json(run);
+  run.position_intervals->front().reset();
+  const std::string without = render_json(run);
+  EXPECT_EQ(without, [&] {
+    std::string expected = full;
+    const std::string first = "\"1\":[0,0.5]";
+    const std::size_t at = expected.find(first);
+    EXPECT_NE(at, std::string::npos) << full;
+    return at == std::string::npos ? expected : expected.replace(at, first.size(), "\"1\":null");
+  }());
+  const auto parsed_without = JsonReader::parse(without);
+  ASSERT_TRUE(parsed_without);
+  const JsonValue* none = parsed_without->find("percentile_intervals")->find("1");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->kind, JsonValue::Kind::kNull);
 }
 
 TEST(JsonReport, DecisionFiguresWhenAsked) {

@@ -9,6 +9,7 @@
 #include "model/events.h"
 #include "model/settings.h"
 #include "output/render.h"
+#include "sampling/batch.h"
 #include "support/sorted_records.h"
 #include "support/xml_check.h"
 #include "text/text_format.h"
@@ -151,28 +152,77 @@ TEST(ChartLayout, BudgetAndMeanStandAtTheirAmounts) {
   }
 }
 
-// Past the axis the curve runs flat to the edge at the share it had at its
-// last point inside, and the note gives the rest of the trials exactly.
-TEST(ChartLayout, TheTailEndsAtTheLastShareInsideAndTheRestIsCounted) {
+// Past the axis the curve meets the edge at the share of trials at or below
+// it, and the note gives the rest. The long tail's edge, 15억, falls between
+// two of the 400 points, so the last point inside (994 of the 1,000
+// trials) is not the share at the edge (995).
+TEST(ChartLayout, TheCurveMeetsTheEdgeAtTheShareOfTrialsWithinIt) {
   const ChartInput input = input_for(long_tail());
   const ChartLayout layout = chart_layout(input);
-  const double end = layout.ticks.back();
-  const CostCurve& curve = input.curves.main;
-  std::size_t inside = 0;
-  while (inside < curve.costs.size() && curve.costs[inside] <= end) ++inside;
-  ASSERT_GT(inside, 0u);
-  ASSERT_LT(inside, curve.costs.size()) << "the case needs points past the axis";
-  const double last_share = curve.shares[inside - 1];
+  ASSERT_EQ(layout.ticks.back(), 15 * kEok);
   const ChartLine& line = layout.lines.back();
   ASSERT_TRUE(line.main);
-  ASSERT_EQ(line.points.size(), inside + 2) << "the foot, the points inside, the edge";
   EXPECT_EQ(line.points.back().x, ChartFrame::kRight);
   EXPECT_NEAR(line.points.back().y,
-              ChartFrame::kBottom - (ChartFrame::kBottom - ChartFrame::kTop) * last_share, 1e-9);
-  EXPECT_DOUBLE_EQ(layout.beyond_share, 1.0 - last_share);
-  EXPECT_NE(cost_chart_svg(input).find("오른쪽 끝보다 비싼 시행 " + percent(1.0 - last_share)),
-            std::string::npos);
+              ChartFrame::kBottom - (ChartFrame::kBottom - ChartFrame::kTop) * 0.995, 1e-9);
+  EXPECT_EQ(layout.beyond_share, 0.005);
+  EXPECT_NE(cost_chart_svg(input).find("오른쪽 끝보다 비싼 시행 0.50%"), std::string::npos);
   EXPECT_EQ(chart_layout(input_for(spread())).beyond_share, 0.0) << "nothing past the axis";
+}
+
+// The same from a run's own records, drawn again with its seed: each of the
+// asked event's curves meets the edge at the share of records at or below
+// it, and the note gives the share of the total cost's above it, which the
+// budget line counts too. With 2.5억 replacements at 12 -> 17 the points
+// alone put 0.25% of the trials past an edge that 99.89% stay within.
+TEST(ChartLayout, TheEdgeShareIsThatOfTheRunsRecords) {
+  struct Case {
+    const char* name;
+    double nojak;
+  };
+  for (const Case c : {Case{"2.5억 replacements", 2.5}, Case{"no replacement value", 0.0}}) {
+    RunRequest request;
+    request.settings.level = 150;
+    request.settings.stari = 12;
+    request.settings.starf = 17;
+    request.settings.nojak = c.nojak;
+    request.seed = 7;
+    request.threads = 2;
+    request.figures.chart = true;
+    request.figures.budget = 60.0;
+    const RunOutcome outcome = run_simulation(request);
+    ASSERT_EQ(outcome.failure, RunFailure::kNone) << c.name;
+    const ChartLayout layout = chart_layout(chart_input(outcome.result));
+    const double edge = layout.ticks.back();
+
+    const RunModel model = build_run_model(request.settings);
+    std::vector<TrialRecord> velt(request.trials);
+    Tally tally;
+    run_batch(model, BatchPlan{request.seed, 2, choose_engine(model)}, velt, tally);
+    const double replacement = c.nojak * kEok;
+    std::size_t costs_within = 0, totals_within = 0;
+    for (const TrialRecord& r : velt) {
+      costs_within += r.cost <= edge;
+      totals_within += total_cost(r, replacement) <= edge;
+    }
+    const auto n = static_cast<double>(velt.size());
+    ASSERT_LT(totals_within, velt.size()) << c.name << ": the case needs trials past the edge";
+    const auto edge_y = [](double share) {
+      return ChartFrame::kBottom - (ChartFrame::kBottom - ChartFrame::kTop) * share;
+    };
+    for (const ChartLine& line : layout.lines) {
+      const double within = static_cast<double>(line.total ? totals_within : costs_within) / n;
+      if (within == 1.0) continue;
+      EXPECT_EQ(line.points.back().x, ChartFrame::kRight) << c.name;
+      EXPECT_NEAR(line.points.back().y, edge_y(within), 1e-9) << c.name << ", total " << line.total;
+    }
+    const double beyond = static_cast<double>(velt.size() - totals_within) / n;
+    EXPECT_EQ(layout.beyond_share, beyond) << c.name;
+    EXPECT_LE(layout.beyond_share, 1.0 - outcome.result.budget->share) << c.name;
+    EXPECT_NE(render_svg(outcome.result).find("오른쪽 끝보다 비싼 시행 " + percent(beyond)),
+              std::string::npos)
+        << c.name;
+  }
 }
 
 // Each event of a comparison in the legend once, in order; the asked one

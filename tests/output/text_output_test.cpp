@@ -40,6 +40,9 @@ TEST(TextOutput, BreakdownTableInFull) {
             "  12  2,077,977.99  2,088,472.56   11,108.60   11,164.50      3.00%\n"
             "  13          0.49          0.50        0.01        0.00     97.00%\n"
             "파괴 없이 목표에 도달할 확률: 정확 41.37%, 모의 41.52%\n");
+  // A run that makes no attempt, its start at or above its target: no table.
+  EXPECT_EQ(format_breakdown(Breakdown{}),
+            "\n파괴 없이 목표에 도달할 확률: 정확 100.00%, 모의 100.00%\n");
 }
 
 std::vector<CompareRow> compare_rows() {

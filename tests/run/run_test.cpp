@@ -192,6 +192,39 @@ TEST(RunSimulation, EveryLadderRowIsARunToItsStar) {
   EXPECT_TRUE(run_simulation(none).result.ladder.empty()) << "no star to reach";
 }
 
+// The target's row is the main run itself, so its mean is the report's to
+// the last bit, also where summing the records in total-cost order moves it
+// (24 -> 25 with event 3 at 0% stc and mvp does).
+TEST(RunSimulation, TheLadderTargetRowHasTheReportsMean) {
+  struct Case {
+    int stari, starf, event, stc, mvp;
+    std::size_t trials;
+    std::uint64_t seed;
+    bool compare;
+  };
+  const Case cases[] = {
+      {24, 25, 3, 0, 0, 20000, 5, false}, {24, 25, 3, 0, 0, 20000, 5, true},
+      {12, 17, 0, 1, 3, 3000, 11, false}, {6, 13, 3, 1, 3, 3000, 11, false},
+      {15, 22, 2, 1, 3, 5000, 3, true},
+  };
+  for (const Case& c : cases) {
+    RunRequest request = request_for(c.stari, c.starf, c.event);
+    request.settings.stc = c.stc;
+    request.settings.mvp = c.mvp;
+    request.trials = c.trials;
+    request.seed = c.seed;
+    request.figures.ladder = true;
+    request.figures.compare = c.compare;
+    const RunOutcome outcome = run_simulation(request);
+    const std::string name = std::to_string(c.stari) + " -> " + std::to_string(c.starf) +
+                             (c.compare ? ", compared" : "");
+    ASSERT_EQ(outcome.failure, RunFailure::kNone) << name;
+    ASSERT_FALSE(outcome.result.ladder.empty()) << name;
+    EXPECT_EQ(outcome.result.ladder.back().star, c.starf) << name;
+    EXPECT_EQ(outcome.result.ladder.back().mean, outcome.result.report.mean) << name;
+  }
+}
+
 class CountingObserver : public RunObserver {
  public:
   void run_started(double expected_seconds) override {
