@@ -335,7 +335,7 @@ TEST_P(EndToEnd, WrittenAmountsRunAsThePlainNumbers) {
   const ProcessResult plain = run_with({"--nojak=12000", "--budget=1500.5"});
   ASSERT_EQ(written.exit_status, 0) << written.err;
   EXPECT_EQ(written.out, plain.out);
-  EXPECT_NE(written.out.find("예산 1500.5억 이내로"), std::string::npos) << written.out;
+  EXPECT_NE(written.out.find("예산 1,500.50억 이내로"), std::string::npos) << written.out;
 }
 
 TEST_P(EndToEnd, JsonAgreesWithTheTextReportForOneSeed) {
