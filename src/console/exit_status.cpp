@@ -1,7 +1,13 @@
 #include "console/exit_status.h"
 
+#include <string>
+
 void write_error(std::ostream& err, std::string_view message) {
-  err << "enhsim: " << message << '\n' << std::flush;
+  // One write: a reader that goes away never gets half a line.
+  std::string line = "enhsim: ";
+  line.append(message);
+  line.push_back('\n');
+  err << line << std::flush;
 }
 
 int finish_output(std::ostream& out, std::ostream& err) {

@@ -124,6 +124,14 @@ int main(int argc, char** argv) {
     return finish_output(std::cout, std::cerr);
   }
 
+  // Before any question: the chart must not take the report's place.
+  if (options.plot) {
+    if (error = refusal_before_run(*options.plot); !error.empty()) {
+      write_error(std::cerr, error);
+      return kExitUsage;
+    }
+  }
+
   RunSettings settings = fixed_settings(options);
   const bool interactive = !options.given.complete();
   if (!run_dialogue(std::cin, std::cout, std::cerr, options.given, settings)) {

@@ -94,12 +94,18 @@ ProgressLine::~ProgressLine() {
   }
   wake_.notify_all();
   drawer_.join();
-  std::fputs(erase_.c_str(), stderr);  // before the report follows
-  std::fflush(stderr);
+  // Before the report follows; a run in the background drew nothing there.
+  if (stderr_in_foreground()) {
+    std::fputs(erase_.c_str(), stderr);
+    std::fflush(stderr);
+  }
   end_progress_display();
 }
 
 void ProgressLine::write(const std::string& text) {
+  // A background job's line would land in the shell's, or stop the job
+  // (stty tostop); it is drawn again once the job is in the foreground.
+  if (!stderr_in_foreground()) return;
   if (plain_) {
     // Spaces over the rest of a longer line drawn before.
     const int width = display_width(text);

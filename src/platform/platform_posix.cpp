@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,8 +21,11 @@ namespace {
 // The terminal while the program has changed its modes, for the signal
 // handlers: g_saved as the program found them, g_changed as it wants them,
 // g_take_action how to apply g_changed again after a stop. Set before the
-// handlers go in; g_tty is -1 whenever the terminal is as found.
+// handlers go in; g_tty is -1 whenever the terminal is as found. g_applied
+// tells whether g_changed stands on the terminal now: after a stop it does
+// not, and a program continued in the background leaves it so.
 volatile std::sig_atomic_t g_tty = -1;
+volatile std::sig_atomic_t g_applied = 0;
 termios g_saved{};
 termios g_changed{};
 int g_take_action = TCSANOW;
@@ -33,16 +37,49 @@ const char* volatile g_erase = nullptr;
 const char* volatile g_temporary = nullptr;
 char g_temporary_name[PATH_MAX];
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-struct sigaction g_previous[std::size(kHandledSignals)];
+// The signals whose default course ends the program and which a handler can
+// catch; the real-time signals are added when the handlers go in.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+constexpr std::size_t kMostHandled = std::size(kEndingSignals) + 2 + 64;
+int g_handled[kMostHandled];
+struct sigaction g_previous[kMostHandled];
+std::size_t g_handled_count = 0;
 bool g_handlers_in = false;
 
-void put_terminal_back() {
-  if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
+bool in_foreground_of(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
+// Puts the modes found back if the program's own still stand. A program
+// moved to the background while they stood would be stopped for changing
+// them (SIGTTOU); with that signal blocked the change goes through, and the
+// shell gets the terminal as it was.
+void put_terminal_back(int action) {
+  const int tty = g_tty;
+  if (tty < 0 || !g_applied) return;
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+  tcsetattr(tty, action, &g_saved);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  g_applied = 0;
 }
 
+// A program in the background leaves the line alone: it erased it when it
+// was stopped, and writing there now would stop it again (stty tostop).
 void erase_progress_line() {
-  if (const char* erase = g_erase) {
+  if (const char* erase = g_erase; erase != nullptr && in_foreground_of(STDERR_FILENO)) {
     const ssize_t ignored = write(STDERR_FILENO, erase, std::strlen(erase));
     (void)ignored;
   }
@@ -59,7 +96,7 @@ void set_handler(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int s : kHandledSignals) sigaddset(&action.sa_mask, s);
+  for (std::size_t k = 0; k < g_handled_count; ++k) sigaddset(&action.sa_mask, g_handled[k]);
   // Restarted calls, so that a stop and continue does not fail a write of
   // the report or the key read with EINTR.
   action.sa_flags = SA_RESTART;
@@ -67,9 +104,9 @@ void set_handler(int sig, void (*handler)(int)) {
 }
 
 // Puts the terminal back, removes a temporary file and lets the signal take
-// its default course.
+// its default course, so that the program ends by the signal that came.
 void on_ending_signal(int sig) {
-  put_terminal_back();
+  put_terminal_back(TCSANOW);
   erase_progress_line();
   if (const char* temporary = g_temporary) unlink(temporary);
   std::signal(sig, SIG_DFL);
@@ -82,7 +119,10 @@ void on_ending_signal(int sig) {
 // terminal does that anyway until it is brought back to the foreground.
 void retake_terminal() {
   const int tty = g_tty;
-  if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) tcsetattr(tty, g_take_action, &g_changed);
+  if (tty >= 0 && !g_applied && in_foreground_of(tty)) {
+    g_applied = 1;
+    tcsetattr(tty, g_take_action, &g_changed);
+  }
 }
 
 void on_continue(int) {
@@ -98,7 +138,7 @@ void on_continue(int) {
 // terminal again itself.
 void on_stop(int sig) {
   const int saved_errno = errno;
-  put_terminal_back();
+  put_terminal_back(TCSANOW);
   erase_progress_line();
   std::signal(sig, SIG_DFL);
   unblock(sig);
@@ -110,14 +150,24 @@ void on_stop(int sig) {
 
 void install_handlers() {
   if (g_handlers_in) return;
-  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
-    sigaction(kHandledSignals[k], nullptr, &g_previous[k]);
+  g_handled_count = 0;
+  for (const int sig : kEndingSignals) g_handled[g_handled_count++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && g_handled_count + 2 < kMostHandled; ++sig) {
+    g_handled[g_handled_count++] = sig;
   }
-  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
-    const int sig = kHandledSignals[k];
+  const std::size_t ending = g_handled_count;
+  g_handled[g_handled_count++] = SIGTSTP;
+  g_handled[g_handled_count++] = SIGCONT;
+  for (std::size_t k = 0; k < g_handled_count; ++k) {
+    sigaction(g_handled[k], nullptr, &g_previous[k]);
+  }
+  for (std::size_t k = 0; k < g_handled_count; ++k) {
+    const int sig = g_handled[k];
+    const auto previous = g_previous[k].sa_handler;
     // A signal the program was started with ignored (nohup, a background
-    // job of a shell without job control) stays ignored.
-    if (g_previous[k].sa_handler == SIG_IGN) continue;
+    // job of a shell without job control) stays ignored; one whose ending
+    // someone else handles already (a sanitizer's report) is left to it.
+    if (previous == SIG_IGN || (k < ending && previous != SIG_DFL)) continue;
     if (sig == SIGTSTP) {
       set_handler(sig, on_stop);
     } else if (sig == SIGCONT) {
@@ -131,8 +181,8 @@ void install_handlers() {
 
 void remove_handlers_when_unused() {
   if (!g_handlers_in || g_tty >= 0 || g_erase != nullptr || g_temporary != nullptr) return;
-  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
-    sigaction(kHandledSignals[k], &g_previous[k], nullptr);
+  for (std::size_t k = 0; k < g_handled_count; ++k) {
+    sigaction(g_handled[k], &g_previous[k], nullptr);
   }
   g_handlers_in = false;
 }
@@ -145,7 +195,7 @@ bool take_terminal(tcflag_t lflags, bool single_keys, int action, bool only_in_f
   if (g_tty >= 0) return false;
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return false;
-  if ((only_in_foreground && tcgetpgrp(tty) != getpgrp()) || tcgetattr(tty, &g_saved) != 0) {
+  if ((only_in_foreground && !in_foreground_of(tty)) || tcgetattr(tty, &g_saved) != 0) {
     close(tty);
     return false;
   }
@@ -156,10 +206,12 @@ bool take_terminal(tcflag_t lflags, bool single_keys, int action, bool only_in_f
     g_changed.c_cc[VTIME] = 0;
   }
   g_take_action = action;
+  g_applied = 1;
   g_tty = tty;
   install_handlers();
   if (tcsetattr(tty, action, &g_changed) != 0) {
     g_tty = -1;
+    g_applied = 0;
     close(tty);
     remove_handlers_when_unused();
     return false;
@@ -170,7 +222,7 @@ bool take_terminal(tcflag_t lflags, bool single_keys, int action, bool only_in_f
 void give_terminal_back(int action) {
   const int tty = g_tty;
   if (tty < 0) return;
-  tcsetattr(tty, action, &g_saved);
+  put_terminal_back(action);
   g_tty = -1;
   close(tty);
   remove_handlers_when_unused();
@@ -202,6 +254,8 @@ void wait_for_key() {
 }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool stderr_in_foreground() { return in_foreground_of(STDERR_FILENO); }
 
 namespace {
 
@@ -282,8 +336,9 @@ int follow_links(const std::string& path, std::string& target) {
   return ELOOP;
 }
 
-int write_all(int fd, const std::string& content) {
-  std::size_t written = 0;
+// Writes all of content, counting in `written` what got through.
+int write_all(int fd, const std::string& content, std::size_t& written) {
+  written = 0;
   while (written < content.size()) {
     const ssize_t n = write(fd, content.data() + written, content.size() - written);
     if (n < 0 && errno == EINTR) continue;
@@ -298,7 +353,67 @@ int close_checked(int fd, int error) {
   return error;
 }
 
+// The names of path's extended attributes, each ending in a null byte;
+// empty where the file system keeps none.
+int attribute_names(const std::string& path, std::string& names) {
+  for (;;) {
+    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    names.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t got = listxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: one was added meanwhile
+  }
+}
+
+// Gives the file open as fd what describes the file like: its extended
+// attributes (the access control list among them), owner and group, then
+// its mode, last because a change of owner clears the set-user-ID bits.
+// ENOTSUP when any of them does not take.
+int take_description(int fd, const std::string& like) {
+  struct stat original {};
+  if (stat(like.c_str(), &original) != 0) return errno;
+  if (fchown(fd, original.st_uid, original.st_gid) != 0) return ENOTSUP;
+  std::string names;
+  if (const int error = attribute_names(like, names); error != 0) return error;
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    std::string value;
+    ssize_t size = 0;
+    do {
+      size = getxattr(like.c_str(), name, nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = size == 0 ? 0 : getxattr(like.c_str(), name, value.data(), value.size());
+    } while (size < 0 && errno == ERANGE);
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return ENOTSUP;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    if (fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return ENOTSUP;
+  }
+  if (fchmod(fd, original.st_mode & 07777) != 0) return ENOTSUP;
+  return 0;
+}
+
 }  // namespace
+
+int standard_stream_under(const std::string& path) {
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) return 0;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) {
+      return fd;
+    }
+  }
+  return 0;
+}
 
 int inspect_file(const std::string& path, FileFacts& facts) {
   facts = FileFacts{};
@@ -316,8 +431,8 @@ int inspect_file(const std::string& path, FileFacts& facts) {
     return 0;
   }
   if (!S_ISREG(st.st_mode)) {
-    // Written through the name given: /dev/stdout and /dev/fd/N lead to an
-    // open file that only the system can follow.
+    // Written through the name given: /dev/fd/N leads to an open file that
+    // only the system can follow.
     facts.kind = FileFacts::Kind::kOther;
     return 0;
   }
@@ -325,40 +440,61 @@ int inspect_file(const std::string& path, FileFacts& facts) {
   if (const int error = follow_links(path, facts.target); error != 0) return error;
   facts.write_error = access(facts.target.c_str(), W_OK) == 0 ? 0 : errno;
   facts.other_links = st.st_nlink > 1;
+  facts.owned_by_caller = st.st_uid == geteuid();
   facts.folder_takes_new_name = access(folder_of(facts.target).c_str(), W_OK | X_OK) == 0;
   return 0;
 }
 
-int write_new_file(const std::string& path, const std::string& content, const std::string& like) {
+int write_new_file(const std::string& path, const std::string& content, const std::string& like,
+                   bool& created) {
+  created = false;
   watch_temporary(path);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A file that takes another's place is its owner's alone until it has
+  // that file's mode and access control list.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, like.empty() ? 0666 : 0600);
   if (fd < 0) {
     const int error = errno;
     forget_temporary();
     return error;
   }
-  int error = write_all(fd, content);
-  struct stat original {};
-  if (error == 0 && !like.empty() && stat(like.c_str(), &original) == 0) {
-    // The owner first: a change of owner clears the set-user-ID bits. Only
-    // a privileged process may give a file away; the group alone may still
-    // be allowed.
-    if (fchown(fd, original.st_uid, original.st_gid) != 0) {
-      const int ignored = fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-      (void)ignored;
-    }
-    if (fchmod(fd, original.st_mode & 07777) != 0) error = errno;
-  }
+  created = true;
+  int error = like.empty() ? 0 : take_description(fd, like);
+  std::size_t written = 0;
+  if (error == 0) error = write_all(fd, content, written);
   // On disk before the rename, so that a crash cannot leave an empty file
   // under the name.
   if (error == 0 && fsync(fd) != 0) error = errno;
   return close_checked(fd, error);
 }
 
-int write_file_in_place(const std::string& path, const std::string& content) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+int write_file_in_place(const std::string& path, const std::string& content,
+                        bool& old_content_lost) {
+  old_content_lost = false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  return close_checked(fd, write_all(fd, content));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::size_t written = 0;
+    return close_checked(fd, write_all(fd, content, written));
+  }
+#ifndef __APPLE__
+  // The whole new size is taken before a byte of the old is overwritten:
+  // a full disk or a size limit then fails here, with the old file whole.
+  if (!content.empty()) {
+    const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL && reserved != ENOSYS) {
+      return close_checked(fd, reserved);
+    }
+  }
+#endif
+  std::size_t written = 0;
+  int error = write_all(fd, content, written);
+  if (error == 0 && ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  error = close_checked(fd, error);
+  old_content_lost = error != 0 && written > 0;
+  return error;
 }
 
 int replace_file(const std::string& from, const std::string& to) {

@@ -11,6 +11,8 @@ void wait_for_key() {}
 
 bool stderr_is_terminal() { return false; }
 
+bool stderr_in_foreground() { return false; }
+
 int terminal_columns() { return 0; }
 
 int error_terminal_columns() { return 0; }

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "output/file_output.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,21 +77,38 @@ int errno_for(DWORD error) {
   }
 }
 
-// The names Windows keeps for devices in every folder: NUL, CON, COM1 and so
-// on, with or without an extension; and \\.\ device paths.
+// A device: the names Windows keeps in every folder (NUL, COM1 and so on;
+// a chart is refused under them before the run, but the name may still
+// come through a link), the console's own names and \\.\ device paths.
 bool is_device_name(const std::string& path) {
-  if (path.rfind("\\\\.\\", 0) == 0) return true;
+  if (path.rfind("\\\\.\\", 0) == 0 || is_reserved_device_name(path)) return true;
   std::size_t start = path.find_last_of("\\/:");
   start = start == std::string::npos ? 0 : start + 1;
-  std::string base = path.substr(start, path.find('.', start) - start);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::string base = path.substr(start);
   for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX" || base == "CONIN$" ||
-      base == "CONOUT$") {
-    return true;
+  return base == "CONIN$" || base == "CONOUT$";
+}
+
+// The file a symbolic link (or a chain of them) leads to, as a full path;
+// empty when it leads nowhere.
+std::string final_path(const std::wstring& name) {
+  const HANDLE file =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::vector<wchar_t> text(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(
+        file, text.data(), static_cast<DWORD>(text.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) {
+      text.assign(1, L'\0');
+      break;
+    }
+    if (length < text.size()) break;
+    text.resize(length + 1);
   }
-  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  CloseHandle(file);
+  return narrow(text.data());
 }
 
 // A temporary file being written, deleted when Ctrl+C ends the program.
@@ -226,6 +245,9 @@ void wait_for_key() {
 
 bool stderr_is_terminal() { return is_console(STD_ERROR_HANDLE); }
 
+// A console has no background jobs.
+bool stderr_in_foreground() { return true; }
+
 namespace {
 
 int columns_of(DWORD which) {
@@ -275,6 +297,16 @@ int inspect_file(const std::string& path, FileFacts& facts) {
     return 0;
   }
   facts.kind = FileFacts::Kind::kRegular;
+  // A symbolic link renamed over would give way to a plain file; its
+  // target is written instead, and a link to nothing is written through.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    facts.target = final_path(name);
+    if (facts.target.empty()) {
+      facts.target = path;
+      facts.kind = FileFacts::Kind::kOther;
+      return 0;
+    }
+  }
   if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = EACCES;
   const HANDLE file =
       CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -289,12 +321,15 @@ int inspect_file(const std::string& path, FileFacts& facts) {
   return 0;
 }
 
-int write_new_file(const std::string& path, const std::string& content, const std::string&) {
+int write_new_file(const std::string& path, const std::string& content, const std::string&,
+                   bool& created) {
+  created = false;
   g_temporary_set = false;
   g_temporary = wide(path);
   const HANDLE file = CreateFileW(g_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return errno_for(GetLastError());
+  created = true;
   g_temporary_set = true;
   int error = write_handle(file, content);
   if (error == 0 && !FlushFileBuffers(file)) error = errno_for(GetLastError());
@@ -302,7 +337,9 @@ int write_new_file(const std::string& path, const std::string& content, const st
   return error;
 }
 
-int write_file_in_place(const std::string& path, const std::string& content) {
+int write_file_in_place(const std::string& path, const std::string& content,
+                        bool& old_content_lost) {
+  old_content_lost = false;
   // CREATE_ALWAYS truncates the existing file itself (its other links see
   // the new content) and opens a device such as NUL as it is.
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -313,8 +350,10 @@ int write_file_in_place(const std::string& path, const std::string& content) {
     Sleep(50);
   }
   if (file == INVALID_HANDLE_VALUE) return errno_for(GetLastError());
-  const int error = write_handle(file, content);
-  if (!CloseHandle(file) && error == 0) return errno_for(GetLastError());
+  int error = write_handle(file, content);
+  if (!CloseHandle(file) && error == 0) error = errno_for(GetLastError());
+  // CREATE_ALWAYS emptied the file first.
+  old_content_lost = error != 0;
   return error;
 }
 
@@ -337,6 +376,28 @@ int replace_file(const std::string& from, const std::string& to) {
     }
     Sleep(50);
   }
+}
+
+int standard_stream_under(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION named{};
+  const bool known = GetFileInformationByHandle(file, &named);
+  CloseHandle(file);
+  if (!known) return 0;
+  const std::pair<DWORD, int> streams[] = {{STD_OUTPUT_HANDLE, 1}, {STD_ERROR_HANDLE, 2}};
+  for (const auto& [which, number] : streams) {
+    BY_HANDLE_FILE_INFORMATION stream{};
+    if (GetFileInformationByHandle(GetStdHandle(which), &stream) &&
+        stream.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+        stream.nFileIndexHigh == named.nFileIndexHigh &&
+        stream.nFileIndexLow == named.nFileIndexLow) {
+      return number;
+    }
+  }
+  return 0;
 }
 
 int remove_file(const std::string& path) {

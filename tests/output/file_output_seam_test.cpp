@@ -26,23 +26,34 @@ class FakeFiles : public FileSystem {
     }
     return inspect_error;
   }
-  int write_new(const std::string& path, const std::string& content,
-                const std::string& like) override {
+  int write_new(const std::string& path, const std::string& content, const std::string& like,
+                bool& created) override {
     log.push_back("new " + path + (like.empty() ? "" : " like " + like));
+    created = false;
     if (fail_ == Fail::kFirstNamesTaken && taken_ < 3) {
       ++taken_;
       return EEXIST;
     }
     if (files.count(path)) return EEXIST;
+    if (create_error != 0) return create_error;  // refused before a file was made
+    created = true;
+    if (!like.empty() && description_error != 0) {
+      files[path] = "";
+      return description_error;
+    }
     return store(path, content);
   }
-  int write_in_place(const std::string& path, const std::string& content) override {
+  int write_in_place(const std::string& path, const std::string& content,
+                     bool& old_content_lost) override {
     log.push_back("in-place " + path);
-    return store(path, content);
+    const int error = store(path, content);
+    old_content_lost = error != 0;
+    return error;
   }
   int replace(const std::string& from, const std::string& to) override {
     log.push_back("replace " + to);
     if (fail_ == Fail::kReplace) return EACCES;
+    if (replace_error != 0) return replace_error;
     files[to] = files.at(from);
     files.erase(from);
     return 0;
@@ -58,6 +69,9 @@ class FakeFiles : public FileSystem {
   FileFacts facts;
   bool facts_set = false;
   int inspect_error = 0;
+  int create_error = 0;       // from creating the temporary
+  int description_error = 0;  // from giving it the old file's description
+  int replace_error = 0;      // from renaming it over the name
   std::vector<std::string> log;
   int removals = 0;
 

@@ -1,6 +1,7 @@
 #include "output/file_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,13 +75,17 @@ TEST_F(FileOutput, FailuresNameTheFileAndLeaveNothing) {
 // A signal that ends the program while the temporary is written removes it;
 // the name it was to replace stays as it was.
 TEST_F(FileOutput, AnEndingSignalRemovesTheTemporary) {
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                        SIGPROF, SIGPIPE, SIGXCPU, SIGSYS, SIGRTMIN, SIGRTMAX}) {
     const fs::path temporary = temporary_name_for((dir_ / "chart.svg").string());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       use_default_signals();
-      if (write_new_file(temporary.string(), "part of a chart", "") != 0) _exit(1);
+      const rlimit no_core{0, 0};  // SIGQUIT and the like would dump one
+      setrlimit(RLIMIT_CORE, &no_core);
+      bool created = false;
+      if (write_new_file(temporary.string(), "part of a chart", "", created) != 0) _exit(1);
       if (!fs::exists(temporary)) _exit(2);
       std::raise(sig);
       _exit(3);
