@@ -2,15 +2,19 @@
 // run in a scratch folder, with every kind of file the name may stand for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +44,68 @@ struct stat lstat_of(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+// What describes a file besides its bytes, as a replacement must keep it.
+struct Description {
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::map<std::string, std::string> attributes;  // the access control list among them
+  bool operator==(const Description&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Description& d) {
+  out << std::oct << d.mode << std::dec << " " << d.owner << ":" << d.group;
+  for (const auto& [name, value] : d.attributes) out << " " << name << "(" << value.size() << ")";
+  return out;
+}
+
+Description description_of(const fs::path& path) {
+  const struct stat st = lstat_of(path);
+  Description d{st.st_mode & 07777, st.st_uid, st.st_gid, {}};
+  std::string names(4096, '\0');
+  const ssize_t size = llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.c_str() + at)) + 1) {
+    const char* name = names.c_str() + at;
+    std::string value(4096, '\0');
+    const ssize_t n = lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (n >= 0) d.attributes[name] = value.substr(0, static_cast<std::size_t>(n));
+  }
+  return d;
+}
+
+// An access control list as the system keeps it in system.posix_acl_access:
+// the file's own entries for the mode 0660 and a named user who may read and
+// write.
+std::string acl_with_user(uid_t user) {
+  std::string acl;
+  auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) acl.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+  };
+  put(2, 4);  // the format's version
+  const std::uint32_t kAnyone = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {{0x01, 6, kAnyone},
+                                      {0x02, 6, user},
+                                      {0x04, 6, kAnyone},
+                                      {0x10, 6, kAnyone},
+                                      {0x20, 0, kAnyone}};
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return acl;
+}
+
+// A file described as carefully as users do: a group of its own, mode 0660
+// with an access control list and an attribute of the user's.
+void describe(const fs::path& path) {
+  EXPECT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), 4343), 0);
+  const std::string acl = acl_with_user(4242);
+  EXPECT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+      << std::strerror(errno);
+  EXPECT_EQ(setxattr(path.c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
 }
 
 // The run every case makes, with the chart written to `plot`; `prefix`
@@ -115,19 +181,58 @@ TEST_F(ChartFile, WhatStandsUnderTheNameIsWrittenAsItShouldBe) {
          EXPECT_EQ(read_file(d / "private.svg").rfind(kXml, 0), 0u);
        },
        {"private.svg"}},
-      {"a file of another owner keeps its owner and group",
+      {"a file of another owner is written in place, described as before",
        [](const fs::path& d) {
          write_file(d / "theirs.svg", "old");
          EXPECT_EQ(chown((d / "theirs.svg").c_str(), 4242, 4343), 0);
+         describe(d / "theirs.svg");
+         write_file(d / "before", std::to_string(lstat_of(d / "theirs.svg").st_ino));
          return (d / "theirs.svg").string();
        },
        [](const fs::path& d, const ProcessResult&) {
-         const struct stat st = lstat_of(d / "theirs.svg");
-         EXPECT_EQ(st.st_uid, 4242u);
-         EXPECT_EQ(st.st_gid, 4343u);
+         const Description after = description_of(d / "theirs.svg");
+         EXPECT_EQ(after.owner, 4242u);
+         EXPECT_EQ(after.group, 4343u);
+         EXPECT_EQ(after.attributes.size(), 2u) << after;
+         EXPECT_EQ(std::to_string(lstat_of(d / "theirs.svg").st_ino), read_file(d / "before"));
          EXPECT_EQ(read_file(d / "theirs.svg").rfind(kXml, 0), 0u);
        },
-       {"theirs.svg"},
+       {"before", "theirs.svg"},
+       true},
+      {"a file of the user's own is replaced, with its group, mode, list and attributes",
+       [](const fs::path& d) {
+         write_file(d / "described.svg", "old");
+         describe(d / "described.svg");
+         write_file(d / "before", std::to_string(lstat_of(d / "described.svg").st_ino));
+         return (d / "described.svg").string();
+       },
+       [](const fs::path& d, const ProcessResult&) {
+         const Description after = description_of(d / "described.svg");
+         EXPECT_EQ(after.mode, 0660u) << after;
+         EXPECT_EQ(after.group, 4343u) << after;
+         EXPECT_EQ(after.attributes.at("system.posix_acl_access"), acl_with_user(4242));
+         EXPECT_EQ(after.attributes.at("user.origin"), "kept");
+         EXPECT_NE(std::to_string(lstat_of(d / "described.svg").st_ino), read_file(d / "before"))
+             << "written in place, not replaced";
+         EXPECT_EQ(read_file(d / "described.svg").rfind(kXml, 0), 0u);
+       },
+       {"before", "described.svg"},
+       true},
+      {"a bind-mounted file is written in place",
+       [](const fs::path& d) {
+         write_file(d / "source.svg", "old");
+         write_file(d / "bound.svg", "");
+         EXPECT_EQ(mount((d / "source.svg").c_str(), (d / "bound.svg").c_str(), nullptr, MS_BIND,
+                         nullptr),
+                   0)
+             << std::strerror(errno);
+         return (d / "bound.svg").string();
+       },
+       [](const fs::path& d, const ProcessResult&) {
+         EXPECT_EQ(read_file(d / "source.svg").rfind(kXml, 0), 0u);
+         umount((d / "bound.svg").c_str());
+       },
+       {"bound.svg", "source.svg"},
        true},
       {"a read-only file, as root, is written as cp would",
        [](const fs::path& d) {
@@ -187,16 +292,6 @@ TEST_F(ChartFile, WhatStandsUnderTheNameIsWrittenAsItShouldBe) {
        },
        {"null"},
        true},
-      {"a link to standard output writes there, the link stays",
-       [](const fs::path& d) {
-         fs::create_symlink("/proc/self/fd/1", d / "stdout");
-         return (d / "stdout").string();
-       },
-       [](const fs::path& d, const ProcessResult& r) {
-         EXPECT_TRUE(fs::is_symlink(d / "stdout"));
-         EXPECT_NE(r.out.find(kXml), std::string::npos) << "after the report";
-       },
-       {"stdout"}},
       {"a name of 250 bytes",
        [](const fs::path& d) { return (d / std::string(250, 'n')).string(); },
        [](const fs::path& d, const ProcessResult&) {
@@ -281,6 +376,87 @@ TEST_F(ChartFile, NamesThatCannotBeWrittenSayWhy) {
   EXPECT_NE(r.err.find("a\\x1B[31m/x.svg"), std::string::npos) << r.err;
 }
 
+// The program's own standard output or error, however named, would lose the
+// report (a file that output is appended to would be replaced by the chart)
+// or mix it with the chart: refused before the run, nothing written.
+TEST_F(ChartFile, TheProgramsOwnOutputIsRefusedBeforeTheRun) {
+  fs::create_symlink("/proc/self/fd/1", dir_ / "stdout");
+  write_file(dir_ / "log.txt", "KEEP\n");
+  const std::string log = (dir_ / "log.txt").string();
+  const std::vector<std::string> appending = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >> " + log};
+  const struct {
+    std::string plot;
+    std::vector<std::string> prefix;
+    const char* stream;
+  } cases[] = {
+      {"/dev/stdout", {}, "표준 출력"},        {"/dev/fd/1", {}, "표준 출력"},
+      {"/proc/self/fd/1", {}, "표준 출력"},    {(dir_ / "stdout").string(), {}, "표준 출력"},
+      {"/dev/stderr", {}, "표준 오류"},        {"/dev/fd/2", {}, "표준 오류"},
+      {"/dev/stdout", appending, "표준 출력"}, {log, appending, "표준 출력"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plot + (c.prefix.empty() ? "" : ", appended to a file"));
+    const ProcessResult r = run_plot(c.plot, c.prefix);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "") << "no run";
+    EXPECT_EQ(r.err, "enhsim: --plot 값이 올바르지 않습니다: '" + c.plot +
+                         "'은(는) 이 프로그램의 " + c.stream + "입니다. 그림은 " +
+                         (std::string(c.stream) == "표준 출력" ? "결과" : "메시지") +
+                         "와 다른 파일에 써야 합니다\n");
+    EXPECT_EQ(read_file(dir_ / "log.txt"), "KEEP\n");
+  }
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"log.txt", "stdout"}));
+}
+
+// A file system that is full or read-only, made small in memory for the
+// test: what stood under the name stands as it was, no temporary is left,
+// and the message gives the true reason.
+TEST_F(ChartFile, AFullOrReadOnlyFileSystemLeavesWhatStood) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+  }
+  write_file(small / "mine.svg", "old");
+  write_file(small / "theirs.svg", "old");
+  ASSERT_EQ(chown((small / "theirs.svg").c_str(), 4242, 4242), 0);
+  // Room for a few bytes more, not for a chart.
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  const std::vector<std::string> everything = {"filler", "mine.svg", "theirs.svg"};
+  const struct {
+    const char* name;
+    const char* reason;
+    bool read_only;
+  } cases[] = {
+      {"new.svg", "디스크 공간이 부족합니다", false},
+      {"mine.svg", "디스크 공간이 부족합니다", false},
+      {"theirs.svg", "디스크 공간이 부족합니다", false},  // in place: the space is reserved first
+      {"new.svg", "읽기 전용 파일 시스템입니다", true},
+      {"mine.svg", "읽기 전용 파일 시스템입니다", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.read_only ? ", read-only" : ", full"));
+    if (c.read_only) {
+      ASSERT_EQ(mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+          << std::strerror(errno);
+    }
+    const std::string plot = (small / c.name).string();
+    const ProcessResult r = run_plot(plot);
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_EQ(r.err, "enhsim: 파일 '" + plot + "'을(를) 쓸 수 없습니다: " + c.reason + "\n");
+    EXPECT_EQ(names_in(small), everything);
+    EXPECT_EQ(read_file(small / "mine.svg"), "old");
+    EXPECT_EQ(read_file(small / "theirs.svg"), "old");
+  }
+  umount(small.c_str());
+}
+
 // Permission cases need a user the system checks: run as nobody where the
 // test runs as root.
 TEST_F(ChartFile, AsAnotherUserOnlyWhatTheyMayWriteIsWritten) {
@@ -315,6 +491,19 @@ TEST_F(ChartFile, AsAnotherUserOnlyWhatTheyMayWriteIsWritten) {
   EXPECT_EQ(read_file(locked / "shared.svg").rfind(kXml, 0), 0u);
   EXPECT_EQ(lstat_of(locked / "shared.svg").st_uid, 0u) << "still root's file";
   EXPECT_EQ(names_in(locked), std::vector<std::string>{"shared.svg"});
+
+  // Another user's file that anyone may write, in a folder that anyone may
+  // add to but where only owners may rename (/tmp): written in place.
+  const fs::path sticky = dir_ / "sticky";
+  fs::create_directory(sticky);
+  chmod(sticky.c_str(), 01777);
+  write_file(sticky / "shared.svg", "old");
+  chmod((sticky / "shared.svg").c_str(), 0666);
+  r = run_plot((sticky / "shared.svg").string(), as_nobody);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(sticky / "shared.svg").rfind(kXml, 0), 0u);
+  EXPECT_EQ(lstat_of(sticky / "shared.svg").st_uid, 0u) << "still root's file";
+  EXPECT_EQ(names_in(sticky), std::vector<std::string>{"shared.svg"});
 
   // A new file there cannot be made.
   r = run_plot((locked / "new.svg").string(), as_nobody);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -588,6 +590,19 @@ TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
   }
 }
 
+// As most tools do, a run whose reader went away ends by SIGPIPE, quietly:
+// a pipeline such as `enhsim ... | head` reports nothing of its own.
+TEST(EndToEndNative, AReaderThatWentAwayEndsTheProgramBySigpipe) {
+  for (const std::vector<std::string>& args :
+       {one_line_with({"--seed=1", "--histogram"}), std::vector<std::string>{"--help"}}) {
+    std::vector<std::string> command = {ENHSIM_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    const ProcessResult r = run_process(command, "", {}, 20000, StdoutTo::kReaderGoneSignalled);
+    EXPECT_EQ(r.signal, SIGPIPE) << args.front() << ": " << r.exit_status;
+    EXPECT_EQ(r.err, "") << args.front();
+  }
+}
+
 TEST_P(EndToEnd, HistogramFollowsTheReport) {
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--histogram"}));
   EXPECT_EQ(r.exit_status, 0);
@@ -688,6 +703,17 @@ bool read_until(int fd, std::string& seen, const std::string& needle, int timeou
   return true;
 }
 
+// What the job's shell does besides starting it.
+struct JobShell {
+  // On the job's first stop, give it the background and continue it
+  // there, as `bg` does. A job that stops again, or never stopped, is
+  // a failure: the shell kills it and exits with 100 + the stopping
+  // signal, or 99.
+  bool bg_on_stop = false;
+  bool tostop = false;        // stty tostop: output from the background stops the job
+  bool report_stops = false;  // a job that stops at all fails as above
+  int output = -1;            // the job's standard output, unless -1
+};
 // The native program on a pseudo-terminal of its own, as at a console.
 class EndToEndAtATerminal : public testing::Test {
  protected:
@@ -710,6 +736,8 @@ class EndToEndAtATerminal : public testing::Test {
     ASSERT_GE(pid_, 0) << "no pseudo-terminal";
     if (pid_ == 0) {
       use_default_signals();
+      const rlimit no_core{0, 0};  // the signals that would dump one
+      setrlimit(RLIMIT_CORE, &no_core);
       for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
       std::vector<char*> argv;
       for (auto& a : command) argv.push_back(a.data());
@@ -742,7 +770,8 @@ class EndToEndAtATerminal : public testing::Test {
   // process group of its own (the terminal's foreground group when
   // in_foreground; with input >= 0 reading from that descriptor), tells us
   // the job's pid and exits with its status.
-  void start_job(std::vector<std::string> args, bool in_foreground, int input) {
+  void start_job(std::vector<std::string> args, bool in_foreground, int input,
+                 JobShell shell = {}) {
     args.insert(args.begin(), ENHSIM_BINARY);
     int job_pipe[2];
     ASSERT_EQ(pipe(job_pipe), 0);
@@ -751,6 +780,12 @@ class EndToEndAtATerminal : public testing::Test {
     if (pid_ == 0) {
       use_default_signals();
       close(job_pipe[0]);
+      if (shell.tostop) {
+        termios modes{};
+        tcgetattr(STDIN_FILENO, &modes);
+        modes.c_lflag |= TOSTOP;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      }
       const pid_t job = fork();
       if (job == 0) {
         setpgid(0, 0);
@@ -763,6 +798,10 @@ class EndToEndAtATerminal : public testing::Test {
           dup2(input, STDIN_FILENO);
           close(input);
         }
+        if (shell.output >= 0) {
+          dup2(shell.output, STDOUT_FILENO);
+          close(shell.output);
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -771,9 +810,23 @@ class EndToEndAtATerminal : public testing::Test {
       }
       setpgid(job, job);
       if (write(job_pipe[1], &job, sizeof job) != sizeof job) _exit(126);
+      const bool watch = shell.bg_on_stop || shell.report_stops;
+      bool continued = false;
       int status = 0;
-      while (waitpid(job, &status, 0) != job) {
+      for (;;) {
+        if (waitpid(job, &status, watch ? WUNTRACED : 0) != job) continue;
+        if (!WIFSTOPPED(status)) break;
+        if (shell.bg_on_stop && !continued) {
+          signal(SIGTTOU, SIG_IGN);  // taking the terminal back, as a shell does
+          tcsetpgrp(STDIN_FILENO, getpgrp());
+          continued = true;
+          kill(-job, SIGCONT);
+          continue;
+        }
+        kill(-job, SIGKILL);
+        _exit(100 + WSTOPSIG(status));
       }
+      if (shell.bg_on_stop && !continued) _exit(99);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     close(job_pipe[1]);
@@ -858,27 +911,36 @@ TEST_F(EndToEndAtATerminal, TheReportStaysUntilANewKey) {
   EXPECT_EQ(rest.find('x'), std::string::npos) << rest;
 }
 
+// Every signal that ends the program by default and can be caught puts the
+// terminal back first, and the program still ends by that signal.
 TEST_F(EndToEndAtATerminal, ASignalDuringTheWaitRestoresTheTerminal) {
-  start();
-  const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  answer_until_report("150 17 12 2.5 0\n");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                        SIGPROF, SIGPIPE, SIGXCPU, SIGSYS, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(sig));
+    seen_.clear();
+    start();
+    const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    answer_until_report("150 17 12 2.5 0\n");
 
-  // Wait until the key wait has switched the terminal to single keys.
-  termios modes{};
-  for (int k = 0; k < 200; ++k) {
+    // Wait until the key wait has switched the terminal to single keys.
+    termios modes{};
+    for (int k = 0; k < 200; ++k) {
+      ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+      if (!(modes.c_lflag & ICANON)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(modes.c_lflag & ICANON) << "the wait never began";
+    kill(pid_, sig);
+    ASSERT_TRUE(exited_within(5000));
+    EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == sig) << status_;
     ASSERT_EQ(tcgetattr(terminal, &modes), 0);
-    if (!(modes.c_lflag & ICANON)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    close(terminal);
+    close(master_);
+    master_ = -1;
   }
-  ASSERT_FALSE(modes.c_lflag & ICANON) << "the wait never began";
-  kill(pid_, SIGTERM);
-  ASSERT_TRUE(exited_within(5000));
-  EXPECT_TRUE(WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM);
-  ASSERT_EQ(tcgetattr(terminal, &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  close(terminal);
 }
 
 TEST_F(EndToEndAtATerminal, AOneLineRunEndsWithoutAKey) {
@@ -1094,6 +1156,43 @@ TEST_F(EndToEndAtATerminal, TheProgressLineFitsANarrowTerminalAndAnInterruptEras
     close(master_);
     master_ = -1;
   }
+}
+
+// Ctrl-Z during the progress line, then `bg`: the run goes on in the
+// background without drawing, gives nothing back to the terminal that would
+// stop it (SIGTTOU), and writes its report. The shell exits 100 + the signal
+// when the job stops a second time.
+TEST_F(EndToEndAtATerminal, CtrlZAndBgDuringTheProgressLineStillEndWithTheReport) {
+  start_job(kLongBatch, true, -1, {.bg_on_stop = true});
+  ASSERT_TRUE(read_until(master_, seen_, "%", 30000)) << seen_;
+  ASSERT_EQ(write(master_, "\x1a", 1), 1);  // Ctrl-Z
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", kLongBatchMilliseconds)) << seen_;
+  ASSERT_TRUE(exited_within(10000)) << seen_;
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << WEXITSTATUS(status_);
+  const termios modes = terminal_modes();
+  EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO)) << "left as the program set it";
+}
+
+// With `stty tostop`, a background run whose report goes to a file writes
+// nothing to the terminal, so nothing stops it: no progress line is drawn.
+TEST_F(EndToEndAtATerminal, ABackgroundRunUnderTostopDrawsNoProgressLine) {
+  const std::filesystem::path report =
+      std::filesystem::temp_directory_path() / ("enhsim-tostop-" + std::to_string(getpid()));
+  const int output = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(output, 0);
+  start_job(kLongBatch, false, -1, {.tostop = true, .report_stops = true, .output = output});
+  close(output);
+  ASSERT_TRUE(exited_within(kLongBatchMilliseconds));
+  job_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
+      << "status " << WEXITSTATUS(status_) << " (100 + the signal that stopped it)";
+  read_until(master_, seen_, "\x01", 300);
+  EXPECT_EQ(seen_, "") << "drawn from the background";
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("14->15 시도횟수:"), std::string::npos) << text;
+  std::filesystem::remove(report);
 }
 
 TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {

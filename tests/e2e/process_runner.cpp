@@ -34,13 +34,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
       dup2(full, 1);
       close(full);
     }
-    if (stdout_to == StdoutTo::kReaderGone) {
+    if (stdout_to == StdoutTo::kReaderGone || stdout_to == StdoutTo::kReaderGoneSignalled) {
       int gone[2];
       if (pipe(gone) != 0) _exit(126);
       close(gone[0]);
       dup2(gone[1], 1);
       close(gone[1]);
-      signal(SIGPIPE, SIG_IGN);
+      if (stdout_to == StdoutTo::kReaderGone) signal(SIGPIPE, SIG_IGN);
     }
     // putenv keeps the pointer; the string stays valid until exec copies the environment.
     for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
@@ -121,5 +121,6 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   }
   if (!exited) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }

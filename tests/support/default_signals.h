@@ -7,10 +7,12 @@
 #include <signal.h>
 
 inline void use_default_signals() {
-  for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU,
-                        SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGWINCH}) {
+  for (const int sig :
+       {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU, SIGPIPE, SIGUSR1,
+        SIGUSR2, SIGALRM, SIGWINCH, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGIO, SIGPWR}) {
     signal(sig, SIG_DFL);
   }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
