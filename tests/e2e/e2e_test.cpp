@@ -550,21 +550,36 @@ TEST_P(EndToEnd, ConcurrentRunsToOneFileAllWriteIt) {
   fs::remove_all(folder);
 }
 
-// NUL is where Windows discards what is written, in every folder.
-TEST(EndToEndWindows, NulTakesTheChartAndLeavesNoFile) {
+// A name Windows keeps for a device, in any folder and with any extension,
+// opens the device and leaves no file: refused before the run.
+TEST(EndToEndWindows, AReservedDeviceNameIsRefusedBeforeTheRun) {
   const Program windows = windows_program();
   if (!windows.unavailable.empty()) {
     if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
     GTEST_SKIP() << windows.unavailable;
   }
-  std::vector<std::string> command = windows.command;
-  for (const std::string& a : one_line_with({"--seed=2", "--trials=2000", "--plot", "NUL"})) {
-    command.push_back(a);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("enhsim-reserved-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const std::string name : {"NUL", "aux.svg", "com1.svg", "nul.svg", "Lpt9.chart.svg. "}) {
+    SCOPED_TRACE(name);
+    const std::string plot = "Z:" + folder.string() + "/" + name;
+    std::vector<std::string> command = windows.command;
+    for (const std::string& a : one_line_with({"--seed=2", "--trials=2000", "--plot", plot})) {
+      command.push_back(a);
+    }
+    const ProcessResult r = run_process(command, "", windows.env);
+    EXPECT_EQ(r.exit_status, 2) << r.err;
+    EXPECT_EQ(r.out, "") << "no run";
+    EXPECT_NE(without_carriage_returns(r.err).find(
+                  "enhsim: --plot 값이 올바르지 않습니다: '" + plot +
+                  "'은(는) Windows가 장치에 쓰는 이름이라 파일로 쓸 수 없습니다. 다른 "
+                  "이름을 쓰세요\n"),
+              std::string::npos)
+        << r.err;
   }
-  const ProcessResult r = run_process(command, "", windows.env);
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(std::filesystem::exists("NUL"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0) << "no file made";
+  std::filesystem::remove_all(folder);
 }
 
 TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {

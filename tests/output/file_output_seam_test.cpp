@@ -278,4 +278,33 @@ TEST(FileOutputSeam, MessagesShowControlCharactersEscaped) {
             "파일 'a\\x1B]0;x\\x07.svg'을(를) 쓸 수 없습니다: 같은 이름의 폴더가 있습니다");
 }
 
+TEST(FileOutputSeam, ReservedDeviceNamesAreKnownInEveryForm) {
+  const struct {
+    const char* path;
+    bool reserved;
+  } cases[] = {
+      {"NUL", true},
+      {"nul.svg", true},
+      {"Aux.svg", true},
+      {"com1.svg", true},
+      {"LPT9", true},
+      {"con.tar.gz", true},
+      {"prn.svg. ", true},
+      {"nul .svg", true},
+      {"NUL...", true},
+      {"dir\\aux.svg", true},
+      {"C:\\out/com3.x", true},
+      {"C:aux", true},
+      {"com0.svg", false},
+      {"com10.svg", false},
+      {"lpt.svg", false},
+      {"nullable.svg", false},
+      {"aux/chart.svg", false},
+      {"console.svg", false},
+      {"chart.svg", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_reserved_device_name(c.path), c.reserved) << c.path;
+}
+
 }  // namespace
