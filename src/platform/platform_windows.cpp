@@ -297,15 +297,18 @@ int inspect_file(const std::string& path, FileFacts& facts) {
     return 0;
   }
   facts.kind = FileFacts::Kind::kRegular;
-  // A symbolic link renamed over would give way to a plain file; its
-  // target is written instead, and a link to nothing is written through.
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    facts.target = final_path(name);
-    if (facts.target.empty()) {
+  // A symbolic link renamed over would give way to a plain file; the file
+  // it leads to is written instead. Asked of every file: links made outside
+  // the system's own (a Unix link under Wine) carry no reparse point.
+  facts.target = final_path(name);
+  if (facts.target.empty()) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // A link to nothing: written through, as a device is.
       facts.target = path;
       facts.kind = FileFacts::Kind::kOther;
       return 0;
     }
+    facts.target = path;
   }
   if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = EACCES;
   const HANDLE file =

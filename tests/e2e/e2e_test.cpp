@@ -582,6 +582,35 @@ TEST(EndToEndWindows, AReservedDeviceNameIsRefusedBeforeTheRun) {
   std::filesystem::remove_all(folder);
 }
 
+// A symbolic link keeps standing: the file it leads to takes the chart.
+TEST(EndToEndWindows, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  const Program windows = windows_program();
+  if (!windows.unavailable.empty()) {
+    if (std::getenv("ENHSIM_REQUIRE_WINDOWS_TESTS") != nullptr) FAIL() << windows.unavailable;
+    GTEST_SKIP() << windows.unavailable;
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("enhsim-link-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "real");
+  std::ofstream(folder / "real" / "chart.svg") << "old";
+  fs::create_symlink("real/chart.svg", folder / "link.svg");
+  std::vector<std::string> command = windows.command;
+  for (const std::string& a : one_line_with(
+           {"--seed=2", "--trials=2000", "--plot", "Z:" + (folder / "link.svg").string()})) {
+    command.push_back(a);
+  }
+  const ProcessResult r = run_process(command, "", windows.env);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(folder / "link.svg"));
+  std::ifstream in(folder / "real" / "chart.svg");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("<?xml", 0), 0u) << first;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1) << "no temporary left";
+  fs::remove_all(folder);
+}
+
 TEST_P(EndToEnd, OutputThatCannotBeWrittenExitsThree) {
   const struct {
     const char* name;
