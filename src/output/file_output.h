@@ -34,7 +34,7 @@ std::string temporary_name_for(const std::string& path);
 // Empty when it may.
 std::string refusal_before_run(const std::string& path);
 
-// Whether the last part of path is a name Windows keeps for a device in
+// Whether the name at the end of path is one Windows keeps for a device in
 // every folder: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with
 // any extension and with trailing dots or spaces.
 bool is_reserved_device_name(const std::string& path);
