@@ -40,13 +40,15 @@ file(WRITE "${OUTPUT}.part" "${single}")
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")
 
 if(SITE)
-  # The policy widened only for the page's own worker script and manifest.
+  # The policy widened only for the page's own service worker, manifest and icons.
   set(policy_from "worker-src blob:;")
   string(FIND "${page}" "${policy_from}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "page.html's policy lacks '${policy_from}'")
   endif()
   string(REPLACE "${policy_from}" "worker-src blob: 'self'; manifest-src 'self';" site "${page}")
+  # The manifest's icons load as the page's images.
+  string(REPLACE "img-src data:;" "img-src data: 'self';" site "${site}")
   string(REPLACE "<!-- site -->"
     "<link rel=\"manifest\" href=\"manifest.webmanifest\">\n<link rel=\"icon\" href=\"icon.svg\">\n<script>\nif ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');\n</script>"
     site "${site}")

@@ -15,10 +15,12 @@ const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '
 export async function missingForBrowser(pagePath) {
   if (!existsSync(CHROMIUM)) return `Chromium is not installed (${CHROMIUM})`;
   if (!existsSync(pagePath)) return `the page is not built (${pagePath}): make web`;
-  try {
-    await import('playwright-core');
-  } catch {
-    return 'playwright-core is not installed: npm ci';
+  for (const name of ['playwright-core', 'axe-core']) {
+    try {
+      await import(name);
+    } catch {
+      return `${name} is not installed: npm ci`;
+    }
   }
   return '';
 }
@@ -45,7 +47,7 @@ export async function launch() {
 export async function openPage(context, pagePathOrUrl, viewport) {
   const page = await context.newPage();
   if (viewport) await page.setViewportSize(viewport);
-  const url = /^https?:/.test(pagePathOrUrl) ? pagePathOrUrl : pathToFileURL(pagePathOrUrl).href;
+  const url = /^(https?|file):/.test(pagePathOrUrl) ? pagePathOrUrl : pathToFileURL(pagePathOrUrl).href;
   const requests = [];
   const problems = [];
   page.on('request', (request) => requests.push(request.url()));

@@ -6,14 +6,15 @@
 //
 //   node tests/web/page_test.mjs GROUP PAGE NATIVE_PROGRAM OUTPUT_DIR
 //
-// GROUP is one of: same-as-native, bad-input, long-run, screens, served, phone. Without
+// GROUP is one of: same-as-native, bad-input, long-run, screens, served, phone, accessible. Without
 // Chromium, playwright-core or the page it reports itself skipped, unless
 // ENHSIM_REQUIRE_BROWSER_TESTS is set.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { argumentsFor, fillForm, launch, missingForBrowser, openPage, submitAndWait } from './browser.mjs';
 import { decodePng, pixelsNear, pixelsNotWhite } from './png.mjs';
 
@@ -260,6 +261,52 @@ async function served(context) {
     await fillForm(opened.page, values);
     assert.equal(await submitAndWait(opened.page), 'done');
     assert.equal(await opened.page.textContent('#result-json'), native([...argumentsFor(values), '--json']).stdout);
+    return [opened, ...await site(context)];
+  } finally {
+    server.close();
+  }
+}
+
+// The site folder that `make web` writes, from a static server: its service
+// worker keeps the page, so that with the network off it reloads and runs.
+async function site(context) {
+  const folder = join(dirname(pagePath), 'site');
+  const types = { html: 'text/html; charset=utf-8', js: 'text/javascript', webmanifest: 'application/manifest+json', svg: 'image/svg+xml', png: 'image/png' };
+  const server = createServer((request, response) => {
+    const name = request.url.split('?')[0].replace(/^\/$/, '/index.html').slice(1);
+    if (!/^[\w.-]+$/.test(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = readFileSync(join(folder, name));
+      response.writeHead(200, { 'content-type': types[name.split('.').pop()] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const origin = `http://127.0.0.1:${server.address().port}/`;
+    const opened = await openPage(context, `${origin}index.html`);
+    const { page } = opened;
+    opened.url = origin;
+    assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), 'activated');
+    const manifestName = await page.$eval('link[rel=manifest]', (link) => link.getAttribute('href'));
+    const manifest = await (await fetch(`${origin}${manifestName}`)).json();
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'));
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the page comes from its service worker');
+      await fillForm(page, { ...FIVE, seed: '5', trials: '5000' });
+      assert.equal(await submitAndWait(page), 'done');
+      assert.equal(await page.textContent('#result-json'), native([...argumentsFor({ ...FIVE, seed: '5', trials: '5000' }), '--json']).stdout);
+    } finally {
+      await context.setOffline(false);
+    }
     return [opened];
   } finally {
     server.close();
@@ -357,7 +404,47 @@ async function phone(context) {
   return [opened, again];
 }
 
-const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served, phone };
+// axe-core, as package-lock.json pins it, run inside the page.
+let axeSource = null;
+async function assertAccessible(page, state) {
+  axeSource ??= readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axeSource });
+  const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+    .violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
+  assert.deepEqual(violations, [], `axe-core in state ${state}`);
+}
+
+// Every state of the page at both widths, light and dark, as axe-core sees it.
+async function accessible(context) {
+  const pages = [];
+  for (const [name, viewport] of [['desktop', { width: 1280, height: 800 }], ['phone', { width: 390, height: 844 }]]) {
+    const opened = await openPage(context, pagePath, viewport);
+    const { page } = opened;
+    await assertAccessible(page, `${name}, first load`);
+    await fillForm(page, { ...FIVE, level: '999', stc: '100' });
+    assert.equal(await submitAndWait(page), 'invalid');
+    await page.click('#advanced > summary');
+    await assertAccessible(page, `${name}, invalid values`);
+    await fillForm(page, { level: '416', start: '0', target: '25', nojak: '1', event: '0', seed: '1', trials: '10000000' });
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    await assertAccessible(page, `${name}, running`);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'cancelled', 'Escape cancels the run');
+    await fillForm(page, { ...FIVE, target: '22', seed: '7', trials: '20000', budget: '500', spares: '3', compare: true, breakdown: true, ladder: true, exact: true, histogram: true });
+    assert.equal(await submitAndWait(page), 'done');
+    await page.click('#console-fold > summary');
+    await assertAccessible(page, `${name}, results with every figure`);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await assertAccessible(page, `${name}, dark`);
+    await page.screenshot({ path: join(outputDir, `page-${name}-dark.png`), fullPage: true });
+    await page.emulateMedia({ colorScheme: 'light' });
+    pages.push(opened);
+  }
+  return pages;
+}
+
+const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served, phone, accessible };
 
 const missing = GROUPS[group] ? await missingForBrowser(pagePath) : `no group ${group}`;
 if (missing) {
@@ -372,7 +459,9 @@ mkdirSync(outputDir, { recursive: true });
 const browser = await launch();
 try {
   for (const { requests, problems, url } of await GROUPS[group](browser.context)) {
-    const leaving = requests.filter((r) => r !== url && !r.startsWith('blob:'));
+    // A site's page may ask its own folder for its files; nothing else.
+    const own = (r) => (url.endsWith('/') ? r.startsWith(url) : r === url.split('#')[0]);
+    const leaving = requests.filter((r) => !own(r) && !r.startsWith('blob:'));
     assert.deepEqual(leaving, [], 'requests that left the page');
     assert.deepEqual(problems, [], 'errors on the page');
   }
