@@ -21,19 +21,24 @@ target_link_options(enhsim_engine PRIVATE
   # Room for kWebMaxTrials records of 16 bytes and the tables, grown on demand.
   -sALLOW_MEMORY_GROWTH=1
   -sMAXIMUM_MEMORY=2gb
-  -sEXPORTED_FUNCTIONS=_enhsim_check,_enhsim_run,_enhsim_result,_enhsim_event_prompt
+  -sEXPORTED_FUNCTIONS=_enhsim_check,_enhsim_run,_enhsim_result,_enhsim_event_prompt,_enhsim_event_labels
   -sEXPORTED_RUNTIME_METHODS=ccall)
 
 set(page_sources
   ${PROJECT_SOURCE_DIR}/src/web/page.html
   ${PROJECT_SOURCE_DIR}/src/web/page.css
   ${PROJECT_SOURCE_DIR}/src/web/page.js
-  ${PROJECT_SOURCE_DIR}/src/web/worker.js)
+  ${PROJECT_SOURCE_DIR}/src/web/worker.js
+  ${PROJECT_SOURCE_DIR}/src/web/site/sw.js
+  ${PROJECT_SOURCE_DIR}/src/web/site/manifest.webmanifest
+  ${PROJECT_SOURCE_DIR}/src/web/site/icon.svg)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/enhsim.html
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src/web
           -DENGINE=$<TARGET_FILE:enhsim_engine> -DOUTPUT=${CMAKE_BINARY_DIR}/enhsim.html
+          -DSITE=${CMAKE_BINARY_DIR}/site
           -P ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/site/index.html
   DEPENDS enhsim_engine ${page_sources} ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
   COMMENT "enhsim.html: the page with the engine inside")
 add_custom_target(enhsim_page ALL DEPENDS ${CMAKE_BINARY_DIR}/enhsim.html)

@@ -47,12 +47,15 @@ bool parse_unsigned(std::string_view text, std::uint64_t low, std::uint64_t high
 
 // A whole number in the option's range, stored through store.
 template <class Number>
-bool take_number(const OptionEntry& entry, const char* text, Number& target, std::string& error) {
+bool take_number(CommandLine& options, const OptionEntry& entry, const char* text, Number& target,
+                 std::string& error) {
   std::uint64_t value = 0;
   if (!parse_unsigned(text, entry.low, entry.high, value)) {
     error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + escaped_controls(text) +
             "' (" + std::to_string(entry.low) + "부터 " + std::to_string(entry.high) +
             "까지의 정수)";
+    options.plain_error = std::to_string(entry.low) + "부터 " + std::to_string(entry.high) +
+                          "까지의 정수로 입력하세요.";
     return false;
   }
   target = static_cast<Number>(value);
@@ -61,7 +64,7 @@ bool take_number(const OptionEntry& entry, const char* text, Number& target, std
 
 // The five dialogue values take the dialogue's own checks and messages.
 template <class Value, class Parse>
-bool take_value(const OptionEntry& entry, const char* text, Parse parse,
+bool take_value(CommandLine& options, const OptionEntry& entry, const char* text, Parse parse,
                 const std::string& rejection, std::optional<Value>& target, std::string& error) {
   if (auto value = parse(text)) {
     target = *value;
@@ -69,6 +72,7 @@ bool take_value(const OptionEntry& entry, const char* text, Parse parse,
   }
   error = std::string("--") + entry.name + " 값이 올바르지 않습니다: '" + escaped_controls(text) +
           "'. " + rejection;
+  options.plain_error = rejection;
   return false;
 }
 
@@ -152,7 +156,7 @@ const OptionEntry kOptionTable[] = {
     {"seed", "N", Section::kRun, 0, UINT64_MAX,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        std::uint64_t seed = 0;
-       if (!take_number(entry, value, seed, error)) return false;
+       if (!take_number(o, entry, value, seed, error)) return false;
        o.seed = seed;
        return true;
      },
@@ -161,7 +165,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"trials", "N", Section::kRun, 1, kMaxTrials,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_number(entry, value, o.trials, error);
+       return take_number(o, entry, value, o.trials, error);
      },
      [](const OptionEntry& entry) {
        return "시뮬레이션 횟수, " + range_text(entry) + " (기본: " + std::to_string(TRIALS) +
@@ -171,7 +175,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"threads", "N", Section::kRun, 1, kMaxThreads,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_number(entry, value, o.threads, error);
+       return take_number(o, entry, value, o.threads, error);
      },
      [](const OptionEntry& entry) {
        return "스레드 수, " + range_text(entry) +
@@ -179,7 +183,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"level", "L", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_level, level_rejection(), o.given.level, error);
+       return take_value(o, entry, value, parse_level, level_rejection(), o.given.level, error);
      },
      [](const OptionEntry&) {
        return "렙제: 장비의 레벨 제한(착용할 수 있는 레벨), 0부터 " + std::to_string(kMaxLevel) +
@@ -187,17 +191,17 @@ const OptionEntry kOptionTable[] = {
      }},
     {"start", "S", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_star, start_rejection(), o.given.stari, error);
+       return take_value(o, entry, value, parse_star, start_rejection(), o.given.stari, error);
      },
      [](const OptionEntry&) { return "시작 별: 강화를 시작하는 별, " + stars_text(); }},
     {"target", "T", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_star, target_rejection(), o.given.starf, error);
+       return take_value(o, entry, value, parse_star, target_rejection(), o.given.starf, error);
      },
      [](const OptionEntry&) { return "목표 별: 이 별에 이르면 멈춥니다, " + stars_text(); }},
     {"nojak", "V", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_nojak, nojak_rejection(), o.given.nojak, error);
+       return take_value(o, entry, value, parse_nojak, nojak_rejection(), o.given.nojak, error);
      },
      [](const OptionEntry&) {
        return "노작값: 강화하지 않은 교체용 장비 하나의 가치(억 단위).\n장비가 파괴될 때마다 "
@@ -206,12 +210,12 @@ const OptionEntry kOptionTable[] = {
      }},
     {"event", "E", Section::kValues, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_event, event_rejection(), o.given.event, error);
+       return take_value(o, entry, value, parse_event, event_rejection(), o.given.event, error);
      },
      [](const OptionEntry&) { return "이벤트:" + event_lines(); }},
     {"stc", "N", Section::kChances, 0, kMaxStc,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_number(entry, value, o.stc, error);
+       return take_number(o, entry, value, o.stc, error);
      },
      [](const OptionEntry& entry) {
        return "stc: 모든 강화 시도의 성공 확률에 더하는 %p,\n" + range_text(entry) +
@@ -219,7 +223,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"mvp", "N", Section::kChances, 0, kMaxMvp,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_number(entry, value, o.mvp, error);
+       return take_number(o, entry, value, o.mvp, error);
      },
      [](const OptionEntry& entry) {
        return "mvp: " + base_discount_text() + " 강화 비용 할인 %, " + range_text(entry) +
@@ -227,7 +231,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"pcbang", "N", Section::kChances, 0, kMaxPcbang,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_number(entry, value, o.pcbang, error);
+       return take_number(o, entry, value, o.pcbang, error);
      },
      [](const OptionEntry& entry) {
        const std::string top = std::to_string(entry.high);
@@ -238,7 +242,7 @@ const OptionEntry kOptionTable[] = {
      }},
     {"budget", "B", Section::kDecision, kNoRange, kNoRange,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
-       return take_value(entry, value, parse_amount_eok, budget_rejection(), o.figures.budget,
+       return take_value(o, entry, value, parse_amount_eok, budget_rejection(), o.figures.budget,
                          error);
      },
      [](const OptionEntry&) {
@@ -249,7 +253,7 @@ const OptionEntry kOptionTable[] = {
     {"spares", "K", Section::kDecision, 0, kMaxSpares,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        std::int64_t spares = 0;
-       if (!take_number(entry, value, spares, error)) return false;
+       if (!take_number(o, entry, value, spares, error)) return false;
        o.figures.spares = spares;
        return true;
      },

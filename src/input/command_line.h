@@ -31,6 +31,10 @@ struct CommandLine {
   OutputFormat format = OutputFormat::kText;
   bool help = false;
   bool version = false;
+  // With a refused value, the refusal again in plain words without the
+  // option's name or the value, for a face that shows it beside its own
+  // field: "0부터 99까지의 정수로 입력하세요."; empty for other faults.
+  std::string plain_error;
 };
 
 // Parses argv into options. On a bad command line returns false and sets

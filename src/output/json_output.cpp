@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "model/settings.h"
+#include "output/svg_chart.h"
+#include "output/text_output.h"
 #include "text/number_conversion.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -181,4 +184,65 @@ std::string render_json(const RunResult& run) {
     field(out, "ladder", object_array(run.ladder, fields));
   }
   return out + "}\n";
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += formatted("\\u%04x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_strings(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& text : texts) {
+    if (out.size() > 1) out += ',';
+    out += json_string(text);
+  }
+  return out + "]";
+}
+
+std::string render_page_figures(const RunResult& result) {
+  std::string cards = "[";
+  for (const FigureCard& card : figure_cards(result)) {
+    if (cards.size() > 1) cards += ',';
+    std::string object = "{";
+    field(object, "figure", json_string(card.figure));
+    field(object, "label", json_string(card.label));
+    field(object, "value", json_string(card.value));
+    field(object, "detail", json_string(card.detail));
+    cards += object + "}";
+  }
+  cards += "]";
+  std::string tables = "[";
+  for (const FigureTable& table : figure_tables(result)) {
+    if (tables.size() > 1) tables += ',';
+    std::string rows = "[";
+    for (const auto& row : table.rows) {
+      if (rows.size() > 1) rows += ',';
+      rows += json_strings(row);
+    }
+    std::string object = "{";
+    field(object, "id", json_string(table.id));
+    field(object, "caption", json_string(table.caption));
+    field(object, "head", json_strings(table.head));
+    field(object, "rows", rows + "]");
+    field(object, "notes", json_strings(table.notes));
+    tables += object + "}";
+  }
+  std::string out = "{";
+  if (result.chart) field(out, "inputs", json_string(chart_input(result).title));
+  field(out, "cards", cards);
+  field(out, "sentence", json_string(figure_cards_sentence(result)));
+  field(out, "tables", tables + "]");
+  return out + "}";
 }

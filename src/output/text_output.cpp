@@ -66,6 +66,13 @@ std::string interval_text(const std::array<double, 2>& interval) {
   return bound_percent(interval[0]) + "–" + bound_percent(interval[1]) + "%";
 }
 
+// A table's head and rows as the text format lays them out, within 80 columns.
+std::string table_text(const FigureTable& table, bool first_left) {
+  std::vector<std::vector<std::string>> cells = {table.head};
+  cells.insert(cells.end(), table.rows.begin(), table.rows.end());
+  return table_lines_within(cells, first_left, kTextColumns);
+}
+
 }  // namespace
 
 std::string format_report(const ReportFigures& figures) {
@@ -135,39 +142,62 @@ std::string format_spares_line(const SparesFigure& figure) {
          formatted(", 표준오차 %.2f%%p)\n", 100.0 * figure.standard_error);
 }
 
-std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows) {
-  std::vector<std::vector<std::string>> table = {{"파괴 횟수", "정확", "모의"}};
+FigureTable destruction_counts_table(const std::vector<DestructionCountRow>& rows) {
+  FigureTable table{"destruction-counts",
+                    "시행 하나의 파괴 횟수별 시행의 비율",
+                    {"파괴 횟수", "정확", "모의"},
+                    {},
+                    {}};
   for (const DestructionCountRow& row : rows) {
-    table.push_back({row.count ? std::to_string(*row.count) + "번" : "그 이상", percent(row.exact),
-                     percent(row.simulated)});
+    table.rows.push_back({row.count ? std::to_string(*row.count) + "번" : "그 이상",
+                          percent(row.exact), percent(row.simulated)});
   }
-  return "\n시행 하나의 파괴 횟수별 시행의 비율:\n" + table_lines(table, false);
+  return table;
+}
+
+std::string format_destruction_counts(const std::vector<DestructionCountRow>& rows) {
+  const FigureTable table = destruction_counts_table(rows);
+  return "\n" + table.caption + ":\n" + table_text(table, false);
+}
+
+FigureTable breakdown_table(const Breakdown& breakdown) {
+  FigureTable table{"breakdown",
+                    "별마다 시행 하나당 시도·파괴 횟수와 비용 비중",
+                    {"별", "시도(정확)", "시도(모의)", "파괴(정확)", "파괴(모의)", "비용 비중"},
+                    {},
+                    {}};
+  for (const BreakdownRow& row : breakdown.rows) {
+    table.rows.push_back({std::to_string(row.star), grouped(row.attempts_exact, 2),
+                          grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
+                          grouped(row.destructions, 2), percent(row.cost_share)});
+  }
+  table.notes.push_back(no_destruction_line(breakdown));
+  return table;
+}
+
+std::string no_destruction_line(const Breakdown& breakdown) {
+  return "파괴 없이 목표에 도달할 확률: 정확 " + percent(breakdown.no_destruction_exact) +
+         ", 모의 " + percent(breakdown.no_destruction_simulated);
 }
 
 std::string format_breakdown(const Breakdown& breakdown) {
   // Columns as wide as their widest cell, so deep targets with millions of
-  // attempts stay aligned.
-  std::vector<std::vector<std::string>> table = {
-      {"별", "시도(정확)", "시도(모의)", "파괴(정확)", "파괴(모의)", "비용 비중"}};
-  for (const BreakdownRow& row : breakdown.rows) {
-    table.push_back({std::to_string(row.star), grouped(row.attempts_exact, 2),
-                     grouped(row.attempts, 2), grouped(row.destructions_exact, 2),
-                     grouped(row.destructions, 2), percent(row.cost_share)});
-  }
-  // A run that makes no attempt has no star to list, only the last line.
-  const std::string stars = breakdown.rows.empty()
-                                ? ""
-                                : "별마다 시행 하나당 시도·파괴 횟수와 비용 비중:\n" +
-                                      table_lines_within(table, false, kTextColumns);
-  return "\n" + stars + "파괴 없이 목표에 도달할 확률: 정확 " +
-         percent(breakdown.no_destruction_exact) + ", 모의 " +
-         percent(breakdown.no_destruction_simulated) + '\n';
+  // attempts stay aligned. A run that makes no attempt has no star to list,
+  // only the last line.
+  const FigureTable table = breakdown_table(breakdown);
+  const std::string stars =
+      table.rows.empty() ? "" : table.caption + ":\n" + table_text(table, false);
+  return "\n" + stars + no_destruction_line(breakdown) + '\n';
 }
 
-std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
-                           std::size_t trials) {
-  std::vector<std::vector<std::string>> table = {
-      {"이벤트", "평균값", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"}};
+FigureTable compare_table(const std::vector<CompareRow>& rows, std::uint64_t seed,
+                          std::size_t trials) {
+  FigureTable table{"compare",
+                    "이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
+                        grouped(static_cast<double>(trials), 0) + "회)",
+                    {"이벤트", "평균값", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"},
+                    {},
+                    {}};
   const std::vector<bool> cheapest = cheapest_rows(rows);
   bool any_unavailable = false;
   bool any_marked = false;
@@ -180,34 +210,51 @@ std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t se
     }
     if (!row.available) {
       any_unavailable = true;
-      table.push_back({name, "-", "-", "-", "-", "-"});
+      table.rows.push_back({name, "-", "-", "-", "-", "-"});
       continue;
     }
-    table.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
-                     eok(row.total_positions[kMedian]), eok(row.total_positions[kNinety]),
-                     percent(row.no_destruction)});
+    table.rows.push_back({name, eok(row.figures.mean), grouped(row.figures.destructions, 2),
+                          eok(row.total_positions[kMedian]), eok(row.total_positions[kNinety]),
+                          percent(row.no_destruction)});
   }
-  std::string out = "\n이벤트별 비교(시드 " + std::to_string(seed) + ", 이벤트마다 " +
-                    grouped(static_cast<double>(trials), 0) + "회):\n" +
-                    table_lines_within(table, true, kTextColumns);
-  out += "  중앙값, 하위 10%: 총비용(강화 비용 + 파괴 횟수 × 노작값, 평균값과 같은 기준)\n";
-  out += "  파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 목표에 도달한 시행의 비율\n";
-  if (any_marked) out += "  * 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트\n";
-  if (any_unavailable) out += "  - 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다\n";
+  table.notes = {"중앙값, 하위 10%: 총비용(강화 비용 + 파괴 횟수 × 노작값, 평균값과 같은 기준)",
+                 "파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 목표에 도달한 시행의 비율"};
+  if (any_marked)
+    table.notes.push_back("* 마르코프 연쇄로 계산한 정확한 평균값이 가장 낮은 이벤트");
+  if (any_unavailable) {
+    table.notes.push_back("- 주어진 할인이 100%를 넘어 그 이벤트로는 계산하지 않았습니다");
+  }
+  return table;
+}
+
+std::string format_compare(const std::vector<CompareRow>& rows, std::uint64_t seed,
+                           std::size_t trials) {
+  const FigureTable table = compare_table(rows, seed, trials);
+  std::string out = "\n" + table.caption + ":\n" + table_text(table, true);
+  for (const std::string& note : table.notes) out += "  " + note + "\n";
   return out;
 }
 
-std::string format_ladder(const std::vector<LadderRow>& rows) {
-  std::vector<std::vector<std::string>> table = {
-      {"별", "평균값(정확)", "평균값(모의)", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"}};
+FigureTable ladder_table(const std::vector<LadderRow>& rows) {
+  FigureTable table{
+      "ladder",
+      "별마다 처음 도달할 때까지(시작 별에서, 노작값 포함 총비용)",
+      {"별", "평균값(정확)", "평균값(모의)", "파괴횟수", "중앙값", "하위 10%", "파괴 없이"},
+      {},
+      {"파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 그 별에 도달할 정확한 확률"}};
   for (const LadderRow& row : rows) {
-    table.push_back({std::to_string(row.star), eok(row.mean_exact), eok(row.mean),
-                     grouped(row.destructions, 2), eok(row.median), eok(row.p90),
-                     percent(row.no_destruction_exact)});
+    table.rows.push_back({std::to_string(row.star), eok(row.mean_exact), eok(row.mean),
+                          grouped(row.destructions, 2), eok(row.median), eok(row.p90),
+                          percent(row.no_destruction_exact)});
   }
-  return "\n별마다 처음 도달할 때까지(시작 별에서, 노작값 포함 총비용):\n" +
-         table_lines_within(table, false, kTextColumns) +
-         "  파괴횟수: 시행 하나의 평균, 파괴 없이: 파괴 없이 그 별에 도달할 정확한 확률\n";
+  return table;
+}
+
+std::string format_ladder(const std::vector<LadderRow>& rows) {
+  const FigureTable table = ladder_table(rows);
+  std::string out = "\n" + table.caption + ":\n" + table_text(table, false);
+  for (const std::string& note : table.notes) out += "  " + note + "\n";
+  return out;
 }
 
 std::string format_histogram(const Histogram& histogram, int width) {
@@ -264,4 +311,111 @@ std::string render_text(const RunResult& result, int columns) {
   if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
   if (!result.ladder.empty()) out += format_ladder(result.ladder);
   return out;
+}
+
+namespace {
+
+constexpr std::size_t kTenth = position_of(10);
+static_assert(kTenth < kReportPercentiles.size());
+
+constexpr const char* kPositionLabels[kReportPercentiles.size()] = {
+    "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
+
+FigureTable exact_table(const ExactBlock& exact) {
+  FigureTable table{
+      "exact",
+      "정확한 기댓값(마르코프 연쇄로 계산한 값)",
+      {"항목", "값"},
+      {{"평균값", eok(exact.mean)}, {"평균 파괴횟수", formatted("%.2f", exact.destructions)}},
+      {}};
+  for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
+    table.rows.push_back({formatted("%d->%d 시도횟수", kReportedStars[k], kReportedStars[k] + 1),
+                          formatted("%.2f", exact.attempts[k])});
+  }
+  table.rows.push_back({"시뮬레이션 평균값의 표준오차", eok(exact.standard_error)});
+  return table;
+}
+
+FigureTable positions_table(const ReportFigures& figures, const PositionIntervals& intervals) {
+  FigureTable table{"positions",
+                    "위치의 95% 구간(정렬한 비용의 순위로 구한 값, 분포를 가정하지 않음)",
+                    {"위치", "비용", "95% 구간"},
+                    {},
+                    {}};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto& interval = intervals[k];
+    table.rows.push_back({kPositionLabels[k], eok(figures.positions[k]),
+                          interval ? eok((*interval)[0]) + " ~ " + eok((*interval)[1])
+                                   : "시행이 적어 구간을 낼 수 없음"});
+  }
+  return table;
+}
+
+FigureTable histogram_table(const Histogram& histogram) {
+  FigureTable table{
+      "histogram", "비용 분포(상위 99%까지와 나머지)", {"비용", "시행의 비율"}, {}, {}};
+  for (std::size_t k = 0; k < histogram.bins.size(); ++k) {
+    const HistogramBin& bin = histogram.bins[k];
+    const bool rest = k + 1 == histogram.bins.size() && histogram.bins.size() > 1;
+    table.rows.push_back(
+        {rest ? eok(bin.low) + " 초과" : eok(bin.low) + " ~ " + eok(bin.high),
+         percent(static_cast<double>(bin.count) / static_cast<double>(histogram.total))});
+  }
+  return table;
+}
+
+}  // namespace
+
+std::vector<FigureTable> figure_tables(const RunResult& result) {
+  std::vector<FigureTable> tables;
+  if (result.exact) tables.push_back(exact_table(*result.exact));
+  if (result.position_intervals) {
+    tables.push_back(positions_table(result.report, *result.position_intervals));
+  }
+  if (result.breakdown) tables.push_back(breakdown_table(*result.breakdown));
+  if (!result.destruction_counts.empty()) {
+    tables.push_back(destruction_counts_table(result.destruction_counts));
+  }
+  if (result.histogram) tables.push_back(histogram_table(*result.histogram));
+  if (!result.compare.empty()) {
+    tables.push_back(compare_table(result.compare, result.seed, result.trials));
+  }
+  if (!result.ladder.empty()) tables.push_back(ladder_table(result.ladder));
+  return tables;
+}
+
+std::vector<FigureCard> figure_cards(const RunResult& result) {
+  assert(result.totals);
+  const TotalSummary& totals = *result.totals;
+  std::vector<FigureCard> cards = {
+      {"mean", "평균 비용", eok(result.report.mean), "노작값 포함, 시행 하나의 평균"},
+      {"median", "보통(중앙값)", eok(totals.positions[kMedian]), "두 번 중 한 번은 이보다 쌉니다"},
+      {"p90", "운이 나쁘면(하위 10%)", eok(totals.positions[kNinety]),
+       "열 번 중 한 번은 이보다 비쌉니다"},
+      {"destructions", "평균 파괴횟수", formatted("%.2f", result.report.destructions),
+       "시행 하나에서 파괴되는 횟수의 평균"},
+      {"no-destruction", "파괴 없이 도달", percent(totals.no_destruction),
+       "한 번도 파괴되지 않고 목표에 도달한 시행의 비율"},
+  };
+  if (result.budget) {
+    cards.push_back({"budget", "예산 " + typed_amount_text(result.budget->amount) + " 이내",
+                     percent(result.budget->share),
+                     "95% 구간 " + interval_text(result.budget->interval95)});
+  }
+  if (result.spares) {
+    const std::string k = std::to_string(result.spares->count);
+    cards.push_back({"spares", "예비 장비 " + k + "개로 충분", percent(result.spares->simulated),
+                     "정확 " + percent(result.spares->exact) + ", 95% 구간 " +
+                         interval_text(result.spares->interval95)});
+  }
+  return cards;
+}
+
+std::string figure_cards_sentence(const RunResult& result) {
+  assert(result.totals);
+  const TotalSummary& totals = *result.totals;
+  return "노작값을 포함한 총비용은 운이 좋으면(열 번 중 한 번) " + eok(totals.positions[kTenth]) +
+         " 이하, 보통 " + eok(totals.positions[kMedian]) + ", 운이 나쁘면(열 번 중 한 번) " +
+         eok(totals.positions[kNinety]) + " 이상 듭니다. " +
+         grouped(static_cast<double>(result.trials), 0) + "번 시뮬레이션한 결과입니다.";
 }

@@ -8,6 +8,48 @@
 
 #include "run/run.h"
 
+// A table of a figure as texts, for the text format and the page alike: a
+// caption, the head's cells, a row of cells per line and notes under it.
+struct FigureTable {
+  std::string id;  // names the figure: "breakdown", "destruction-counts", ...
+  std::string caption;
+  std::vector<std::string> head;
+  std::vector<std::vector<std::string>> rows;  // each as long as head
+  std::vector<std::string> notes;
+};
+
+FigureTable breakdown_table(const Breakdown& breakdown);
+FigureTable destruction_counts_table(const std::vector<DestructionCountRow>& rows);
+FigureTable compare_table(const std::vector<CompareRow>& rows, std::uint64_t seed,
+                          std::size_t trials);
+FigureTable ladder_table(const std::vector<LadderRow>& rows);
+
+// The tables the page shows for every figure of the result after the report:
+// the exact block, the positions' intervals, the breakdown and the
+// destruction counts, the histogram, the comparison and the ladder.
+std::vector<FigureTable> figure_tables(const RunResult& result);
+
+// A figure in large type on the page: figure names it ("mean", "median",
+// "p90", "destructions", "no-destruction", "budget", "spares").
+struct FigureCard {
+  std::string figure;
+  std::string label;
+  std::string value;
+  std::string detail;
+};
+
+// The answer first: the mean, the median and the 90% position of the total
+// cost, the destructions, the no-destruction share and, when asked, the
+// budget's and the spares' chances. Requires result.totals.
+std::vector<FigureCard> figure_cards(const RunResult& result);
+
+// The cards in one plain sentence: "운이 좋으면 …, 보통 …, 운이 나쁘면 …".
+// Requires result.totals.
+std::string figure_cards_sentence(const RunResult& result);
+
+// "파괴 없이 목표에 도달할 확률: 정확 63.05%, 모의 63.02%".
+std::string no_destruction_line(const Breakdown& breakdown);
+
 // The twelve report lines, as printed.
 std::string format_report(const ReportFigures& figures);
 

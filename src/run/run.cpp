@@ -416,10 +416,14 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
     }
     sort_batch(velt, scratch, observer);
     describe_batch(request.figures, model, velt, tally, result);
-    if (request.figures.compare || request.figures.chart || request.figures.ladder) {
+    if (request.figures.compare || request.figures.chart || request.figures.ladder ||
+        request.figures.summary) {
       TotalFigures totals =
           describe_totals(model.settings.event, velt, scratch, replacement_value(model.settings),
                           result.chart.has_value());
+      if (request.figures.summary) {
+        result.totals = TotalSummary{totals.positions, no_destruction_share(velt)};
+      }
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
       // The target's row is the main batch's, now sorted by total cost, with
       // the report's mean.

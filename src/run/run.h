@@ -9,6 +9,7 @@
 // value of one replacement item in 억.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,8 @@ struct FigureRequest {
   bool breakdown = false;              // with the distribution of the destructions
   bool compare = false;
   bool chart = false;
-  bool ladder = false;  // a row for every star from start + 1 to the target
+  bool ladder = false;   // a row for every star from start + 1 to the target
+  bool summary = false;  // the total cost's positions and the no-destruction share
 };
 
 struct RunRequest {
@@ -44,6 +46,12 @@ struct RunRequest {
   std::uint64_t seed = 0;
   unsigned threads = 1;
   FigureRequest figures;
+};
+
+// The total cost (replacements included) in brief, for the page's first view.
+struct TotalSummary {
+  std::array<double, kReportPercentiles.size()> positions{};  // of the total cost
+  double no_destruction = 0.0;                                // share of the trials, simulated
 };
 
 // Every figure asked for. Amounts in currency units.
@@ -62,6 +70,7 @@ struct RunResult {
   std::vector<CompareRow> compare;                      // one row per event; empty unless asked for
   std::optional<CostCurves> chart;                      // the chart's curves, when asked for
   std::vector<LadderRow> ladder;                        // empty unless asked for
+  std::optional<TotalSummary> totals;                   // with summary
 };
 
 enum class RunFailure {

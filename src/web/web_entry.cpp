@@ -6,6 +6,8 @@
 #include "console/exit_status.h"
 #include "input/command_line.h"
 #include "input/dialogue.h"
+#include "model/events.h"
+#include "output/json_output.h"
 #include "output/render.h"
 #include "platform/platform.h"
 #include "text/text_format.h"
@@ -70,7 +72,10 @@ std::string console_command(const std::vector<std::string>& arguments, const Com
 std::string check_web_arguments(const std::vector<std::string>& arguments, bool complete) {
   CommandLine options;
   std::string error;
-  if (!parse(arguments, options, error)) return error;
+  // A refused value in plain words, shown beside its own field; other
+  // faults in the program's words, which name the options at fault.
+  if (!parse(arguments, options, error))
+    return options.plain_error.empty() ? error : options.plain_error;
   return check_parsed(options, complete);
 }
 
@@ -93,7 +98,8 @@ WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer)
   assert(filled);
   (void)filled;
 
-  options.figures.chart = true;  // the page always shows the chart
+  options.figures.chart = true;    // the page always shows the chart
+  options.figures.summary = true;  // and the answer first, in cards
   RunRequest request = make_request(options, settings, time_seed());
   request.threads = 1;  // a page's worker has one thread; the figures do not depend on it
   const RunOutcome outcome = run_simulation(request, observer);
@@ -106,5 +112,12 @@ WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer)
   run.text = render_text(outcome.result, kDefaultTerminalColumns);
   run.svg = render_svg(outcome.result);
   run.command = console_command(arguments, options, outcome.result.seed);
+  run.figures = render_page_figures(outcome.result);
   return run;
+}
+
+std::string event_labels_json() {
+  std::vector<std::string> labels;
+  for (const EventRule& event : kEvents) labels.emplace_back(event.label);
+  return json_strings(labels);
 }

@@ -23,11 +23,16 @@ struct WebRun {
   std::string text;     // what the console prints without --json
   std::string svg;      // what --plot writes
   std::string command;  // the console command that repeats the run, with its seed
+  std::string figures;  // the page's cards and tables as texts (render_page_figures)
 };
 
+// The events' names, as the dialogue's question gives them, as a JSON array.
+std::string event_labels_json();
+
 // The Korean message for arguments the page cannot run, empty when it can:
-// the console's own message for a bad option or value, or the page's bound
-// on --trials. complete also requires all five values.
+// for a refused value the plain words of its field ("0부터 99까지의 정수로
+// 입력하세요."), otherwise the console's own message, or the page's bound on
+// --trials. complete also requires all five values.
 std::string check_web_arguments(const std::vector<std::string>& arguments, bool complete);
 
 // Runs arguments (without the program's name) as the console would with

@@ -14,6 +14,9 @@
 namespace {
 
 // clang-format off
+EM_JS(void, tell_run_started, (double expected_seconds), {
+  if (Module["onRunStarted"]) Module["onRunStarted"](expected_seconds);
+});
 EM_JS(void, tell_batch_started, (double trials, double expected_seconds), {
   if (Module["onBatchStarted"]) Module["onBatchStarted"](trials, expected_seconds);
 });
@@ -27,6 +30,7 @@ EM_JS(void, tell_batch_ended, (), {
 // estimate of its time, and when it ends.
 class PageObserver : public RunObserver {
  public:
+  void run_started(double expected_seconds) override { tell_run_started(expected_seconds); }
   void batch_started(const std::atomic<std::size_t>&, std::size_t trials,
                      double expected_seconds) override {
     tell_batch_started(static_cast<double>(trials), expected_seconds);
@@ -66,6 +70,12 @@ EMSCRIPTEN_KEEPALIVE int enhsim_run(const char* arguments) {
   return g_run.status;
 }
 
+// The events' names as a JSON array, for the page's choice of event.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_event_labels() {
+  static const std::string labels = event_labels_json();
+  return labels.c_str();
+}
+
 // The dialogue's question for the event, which names every event.
 EMSCRIPTEN_KEEPALIVE const char* enhsim_event_prompt() {
   static const std::string prompt = event_prompt();
@@ -73,10 +83,10 @@ EMSCRIPTEN_KEEPALIVE const char* enhsim_event_prompt() {
 }
 
 // A text of the last run: 0 the JSON, 1 the report text, 2 the SVG, 3 the
-// error message, 4 the console command.
+// error message, 4 the console command, 5 the page's cards and tables.
 EMSCRIPTEN_KEEPALIVE const char* enhsim_result(int part) {
-  const std::string* const parts[] = {&g_run.json, &g_run.text, &g_run.svg, &g_run.error,
-                                      &g_run.command};
-  return part >= 0 && part < 5 ? parts[part]->c_str() : "";
+  const std::string* const parts[] = {&g_run.json,  &g_run.text,    &g_run.svg,
+                                      &g_run.error, &g_run.command, &g_run.figures};
+  return part >= 0 && part < static_cast<int>(std::size(parts)) ? parts[part]->c_str() : "";
 }
 }

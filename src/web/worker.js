@@ -4,14 +4,24 @@
 'use strict';
 
 const engine = createEnhsim({
+  onRunStarted: (seconds) => postMessage({ type: 'run-started', seconds }),
   onBatchStarted: (trials, seconds) => postMessage({ type: 'batch-started', trials, seconds }),
   onBatchEnded: () => postMessage({ type: 'batch-ended' }),
 });
 
+// Arguments travel one a line, as one C string: a line break would split an
+// argument and a NUL would end the list, so no argument may hold a control
+// character.
+const CONTROL = /[\u0000-\u001f\u007f-\u009f]/;
+const CONTROL_MESSAGE = '인자에 제어 문자가 들어 있어 계산하지 않았습니다.';
 const lines = (args) => args.join('\n');
 
 engine.then(
-  (e) => postMessage({ type: 'ready', eventPrompt: e.ccall('enhsim_event_prompt', 'string', [], []) }),
+  (e) => postMessage({
+    type: 'ready',
+    eventPrompt: e.ccall('enhsim_event_prompt', 'string', [], []),
+    eventLabels: e.ccall('enhsim_event_labels', 'string', [], []),
+  }),
   (error) => postMessage({ type: 'failed', message: String(error) }),
 );
 
@@ -19,10 +29,15 @@ onmessage = async (message) => {
   const e = await engine;
   const request = message.data;
   if (request.type === 'check') {
-    const messages = request.lists.map((list) =>
-      e.ccall('enhsim_check', 'string', ['string', 'number'], [lines(list.args), list.complete ? 1 : 0]));
+    const messages = request.lists.map((list) => (list.args.some((a) => CONTROL.test(a))
+      ? CONTROL_MESSAGE
+      : e.ccall('enhsim_check', 'string', ['string', 'number'], [lines(list.args), list.complete ? 1 : 0])));
     postMessage({ type: 'checked', id: request.id, messages });
   } else if (request.type === 'run') {
+    if (request.args.some((a) => CONTROL.test(a))) {
+      postMessage({ type: 'done', id: request.id, status: 2, seconds: 0, error: CONTROL_MESSAGE });
+      return;
+    }
     const started = performance.now();
     let status;
     try {
@@ -35,7 +50,7 @@ onmessage = async (message) => {
     const part = (k) => e.ccall('enhsim_result', 'string', ['number'], [k]);
     postMessage({
       type: 'done', id: request.id, status, seconds,
-      json: part(0), text: part(1), svg: part(2), error: part(3), command: part(4),
+      json: part(0), text: part(1), svg: part(2), error: part(3), command: part(4), figures: part(5),
     });
   }
 };

@@ -15,10 +15,12 @@ const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '
 export async function missingForBrowser(pagePath) {
   if (!existsSync(CHROMIUM)) return `Chromium is not installed (${CHROMIUM})`;
   if (!existsSync(pagePath)) return `the page is not built (${pagePath}): make web`;
-  try {
-    await import('playwright-core');
-  } catch {
-    return 'playwright-core is not installed: npm ci';
+  for (const name of ['playwright-core', 'axe-core']) {
+    try {
+      await import(name);
+    } catch {
+      return `${name} is not installed: npm ci`;
+    }
   }
   return '';
 }
@@ -45,7 +47,7 @@ export async function launch() {
 export async function openPage(context, pagePathOrUrl, viewport) {
   const page = await context.newPage();
   if (viewport) await page.setViewportSize(viewport);
-  const url = /^https?:/.test(pagePathOrUrl) ? pagePathOrUrl : pathToFileURL(pagePathOrUrl).href;
+  const url = /^(https?|file):/.test(pagePathOrUrl) ? pagePathOrUrl : pathToFileURL(pagePathOrUrl).href;
   const requests = [];
   const problems = [];
   page.on('request', (request) => requests.push(request.url()));
@@ -58,31 +60,32 @@ export async function openPage(context, pagePathOrUrl, viewport) {
   }));
   const started = Date.now();
   await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
+  // Loaded: idle, or already running what an address asked for.
+  await page.waitForFunction(() => !['loading', undefined].includes(document.body.dataset.state), null, { timeout: 60000 });
   return { page, url, requests, problems, loadMs: Date.now() - started };
 }
 
+// The form's fields and switches, named like the program's long options, in
+// the order the page passes them.
+export const FIELDS = ['level', 'start', 'target', 'nojak', 'event', 'stc', 'mvp', 'pcbang',
+  'trials', 'seed', 'budget', 'spares'];
+export const SWITCHES = ['breakdown', 'compare', 'ladder', 'exact', 'histogram'];
+
 // The form's fields: every one set from values (empty when not there).
 export async function fillForm(page, values) {
-  await page.evaluate((v) => {
-    for (const name of ['level', 'start', 'target', 'nojak', 'event', 'stc', 'mvp', 'pcbang',
-      'trials', 'seed', 'budget']) {
-      document.querySelector(`[name=${name}]`).value = v[name] ?? '';
-    }
-    for (const name of ['breakdown', 'compare']) {
-      document.querySelector(`[name=${name}]`).checked = Boolean(v[name]);
-    }
-  }, values);
+  await page.evaluate(([v, FIELDS, SWITCHES]) => {
+    for (const name of FIELDS) document.querySelector(`[name=${name}]`).value = v[name] ?? '';
+    for (const name of SWITCHES) document.querySelector(`[name=${name}]`).checked = Boolean(v[name]);
+  }, [values, FIELDS, SWITCHES]);
 }
 
 // The console's arguments for the same values, in the form's order.
 export function argumentsFor(values) {
   const args = [];
-  for (const name of ['level', 'start', 'target', 'nojak', 'event', 'stc', 'mvp', 'pcbang',
-    'trials', 'seed', 'budget']) {
+  for (const name of FIELDS) {
     if (values[name] !== undefined && values[name] !== '') args.push(`--${name}`, values[name]);
   }
-  for (const name of ['breakdown', 'compare']) if (values[name]) args.push(`--${name}`);
+  for (const name of SWITCHES) if (values[name]) args.push(`--${name}`);
   return args;
 }
 

@@ -6,14 +6,15 @@
 //
 //   node tests/web/page_test.mjs GROUP PAGE NATIVE_PROGRAM OUTPUT_DIR
 //
-// GROUP is one of: same-as-native, bad-input, long-run, screens, served. Without
+// GROUP is one of: same-as-native, bad-input, long-run, screens, served, phone, accessible. Without
 // Chromium, playwright-core or the page it reports itself skipped, unless
 // ENHSIM_REQUIRE_BROWSER_TESTS is set.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { argumentsFor, fillForm, launch, missingForBrowser, openPage, submitAndWait } from './browser.mjs';
 import { decodePng, pixelsNear, pixelsNotWhite } from './png.mjs';
 
@@ -29,6 +30,17 @@ function nativeMessage(args) {
   const { status, stderr } = native(args);
   assert.equal(status, 2, `the program takes ${args.join(' ')}`);
   return stderr.split('\n')[0].replace(/^enhsim: /, '');
+}
+
+// The same refusal as the page shows it beside its field: the program's
+// plain words, without the option's name or the value.
+function plainMessage(args) {
+  const message = nativeMessage(args);
+  const value = /^--\S+ 값이 올바르지 않습니다: '[^']*'\. (.*)$/.exec(message);
+  if (value) return value[1];
+  const number = /^--\S+ 값이 올바르지 않습니다: '[^']*' \((\d+)부터 (\d+)까지의 정수\)$/.exec(message);
+  if (number) return `${number[1]}부터 ${number[2]}까지의 정수로 입력하세요.`;
+  return message;
 }
 
 const FIVE = { level: '150', start: '12', target: '17', nojak: '2.5', event: '0' };
@@ -96,7 +108,7 @@ const BAD_FIELDS = [
   ['level', '500'], ['level', ''], ['start', '-1'], ['target', '26'], ['target', '1.5'],
   ['nojak', 'abc'], ['nojak', '1e13'], ['event', '4'], ['stc', '100'], ['mvp', '101'],
   ['pcbang', '21'], ['trials', '0'], ['seed', '-1'], ['seed', '18446744073709551616'],
-  ['budget', 'nan'], ['budget', '-3'],
+  ['budget', 'nan'], ['budget', '-3'], ['budget', '1,00'], ['spares', '1000001'],
 ];
 
 async function badInput(context) {
@@ -115,10 +127,20 @@ async function badInput(context) {
     const values = { ...FIVE, [name]: value };
     await fillForm(page, values);
     assert.equal(await submitAndWait(page), 'invalid', `${name}=${value}`);
-    assert.equal(await page.textContent(`#${name}-message`), nativeMessage([`--${name}`, value]), `${name}=${value}`);
+    const shown = await page.textContent(`#${name}-message`);
+    assert.equal(shown, plainMessage([`--${name}`, value]), `${name}=${value}`);
+    assert.doesNotMatch(shown, /--/, `${name}=${value}: the message speaks the command line`);
     assert.equal(await page.getAttribute(`#${name}`, 'aria-invalid'), 'true');
     const others = await page.$$eval('.message', (all, own) => all.filter((m) => m.id !== own && m.textContent).length, `${name}-message`);
     assert.equal(others, 0, `only ${name} has a message`);
+  }
+
+  // A control character would cut the argument list: it is refused beside
+  // its field, whichever field holds it, and nothing runs.
+  for (const [name, value] of [['nojak', '2.5\u0000'], ['seed', '7\u0007'], ['budget', '3\u001b']]) {
+    await fillForm(page, { ...FIVE, [name]: value });
+    assert.equal(await submitAndWait(page), 'invalid', `${name} with a control character`);
+    assert.match(await page.textContent(`#${name}-message`), /제어 문자/, `${name} with a control character`);
   }
 
   // The page's own bound on the trial count, in the program's words.
@@ -151,8 +173,11 @@ async function longRun(context) {
   await page.waitForFunction(() => !document.querySelector('#progress').hidden &&
     /계산 중/.test(document.querySelector('#status').textContent));
 
-  // The page answers meanwhile: a click toggles a box, a typed value is checked.
+  // The page answers meanwhile: a fold opens, a click toggles a box, a typed
+  // value is checked.
   const before = Date.now();
+  await page.click('#figures-fold > summary');
+  await page.click('#advanced > summary');
   await page.click('[name=compare]');
   assert.equal(await page.isChecked('[name=compare]'), true);
   await page.click('[name=compare]');
@@ -193,12 +218,13 @@ async function screens(context) {
     assert.equal(await submitAndWait(page), 'done');
     const widths = await page.evaluate(() => ({
       page: document.documentElement.scrollWidth, view: document.documentElement.clientWidth,
-      report: document.querySelector('#report').scrollWidth, reportBox: document.querySelector('#report').clientWidth,
       chart: document.querySelector('#chart').getBoundingClientRect().width,
+      tables: [...document.querySelectorAll('#tables table')].map((t) => t.getBoundingClientRect().right),
     }));
     assert.ok(widths.page <= widths.view, `${name}: the page scrolls sideways (${widths.page} > ${widths.view})`);
     assert.ok(widths.chart > 0 && widths.chart <= widths.view, `${name}: the chart's box is ${widths.chart} px wide`);
-    if (name === 'phone') assert.ok(widths.report > widths.reportBox, 'the tables scroll inside their box on a phone');
+    assert.ok(widths.tables.length >= 3, `${name}: ${widths.tables.length} tables`);
+    for (const right of widths.tables) assert.ok(right <= widths.view, `${name}: a table reaches ${right} px`);
     const file = join(outputDir, `page-${name}.png`);
     const picture = decodePng(await page.screenshot({ path: file, fullPage: true }));
     assert.ok(pixelsNotWhite(picture) > picture.width * picture.height / 50, `${name}: the screenshot is nearly blank`);
@@ -235,13 +261,190 @@ async function served(context) {
     await fillForm(opened.page, values);
     assert.equal(await submitAndWait(opened.page), 'done');
     assert.equal(await opened.page.textContent('#result-json'), native([...argumentsFor(values), '--json']).stdout);
+    return [opened, ...await site(context)];
+  } finally {
+    server.close();
+  }
+}
+
+// The site folder that `make web` writes, from a static server: its service
+// worker keeps the page, so that with the network off it reloads and runs.
+async function site(context) {
+  const folder = join(dirname(pagePath), 'site');
+  const types = { html: 'text/html; charset=utf-8', js: 'text/javascript', webmanifest: 'application/manifest+json', svg: 'image/svg+xml', png: 'image/png' };
+  const server = createServer((request, response) => {
+    const name = request.url.split('?')[0].replace(/^\/$/, '/index.html').slice(1);
+    if (!/^[\w.-]+$/.test(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = readFileSync(join(folder, name));
+      response.writeHead(200, { 'content-type': types[name.split('.').pop()] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const origin = `http://127.0.0.1:${server.address().port}/`;
+    const opened = await openPage(context, `${origin}index.html`);
+    const { page } = opened;
+    opened.url = origin;
+    assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), 'activated');
+    const manifestName = await page.$eval('link[rel=manifest]', (link) => link.getAttribute('href'));
+    const manifest = await (await fetch(`${origin}${manifestName}`)).json();
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'));
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the page comes from its service worker');
+      await fillForm(page, { ...FIVE, seed: '5', trials: '5000' });
+      assert.equal(await submitAndWait(page), 'done');
+      assert.equal(await page.textContent('#result-json'), native([...argumentsFor({ ...FIVE, seed: '5', trials: '5000' }), '--json']).stdout);
+    } finally {
+      await context.setOffline(false);
+    }
     return [opened];
   } finally {
     server.close();
   }
 }
 
-const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served };
+
+// The amount rule the page shows amounts in, restated as the test's oracle:
+// below 1조 grouped with two decimals, from 1조 the two largest units.
+function amountWords(eok) {
+  const grouped = (x, decimals) => x.toLocaleString('en-US', { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+  if (Number(eok.toFixed(2)) < 1e4) return `${grouped(eok, 2)}억`;
+  const units = [[1e12, '해'], [1e8, '경'], [1e4, '조'], [1, '억']];
+  let u = units.findIndex(([size]) => eok >= size);
+  if (u === units.length - 1) u -= 1;
+  let count = Math.round(eok / units[u + 1][0]);
+  if (u > 0 && Math.floor(count / 1e4) >= 1e4) {
+    u -= 1;
+    count = Math.round(eok / units[u + 1][0]);
+  }
+  const upper = Math.floor(count / 1e4);
+  const lower = count - upper * 1e4;
+  return `${grouped(upper, 0)}${units[u][1]}${lower > 0 ? ` ${grouped(lower, 0)}${units[u + 1][1]}` : ''}`;
+}
+const percentText = (share) => `${(100 * share).toFixed(2)}%`;
+
+// A phone, held as one: the answer first, in view; every figure's card as
+// the JSON has it; nothing wider than the screen; the values remembered and
+// in an address that repeats the run.
+async function phone(context) {
+  const opened = await openPage(context, pagePath, { width: 390, height: 844 });
+  const { page } = opened;
+  const widthFits = async (state) => {
+    const w = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(w[0] <= w[1], `${state}: the page is ${w[0]} px wide on a ${w[1]} px screen`);
+  };
+  await widthFits('first load');
+  const button = await page.locator('button[type=submit]').boundingBox();
+  assert.ok(button.y + button.height <= 844, `계산하기 ends at ${button.y + button.height} px, below the first screen`);
+
+  await fillForm(page, { ...FIVE, target: '25', start: '12', seed: '7', trials: '20000', budget: '1조', spares: '3', compare: true });
+  await widthFits('filled');
+  await fillForm(page, { ...FIVE, level: '999' });
+  assert.equal(await submitAndWait(page), 'invalid');
+  await widthFits('invalid');
+
+  const values = { ...FIVE, target: '22', seed: '7', trials: '20000', budget: '500', spares: '3', compare: true, breakdown: true, ladder: true, exact: true, histogram: true };
+  await fillForm(page, values);
+  assert.equal(await submitAndWait(page), 'done');
+  await widthFits('results with every figure');
+  const json = JSON.parse(await page.textContent('#result-json'));
+  const asked = json.compare.find((row) => row.event === Number(values.event));
+  const expected = {
+    mean: amountWords(json.mean),
+    median: amountWords(asked.total_percentiles['50']),
+    p90: amountWords(asked.total_percentiles['90']),
+    destructions: json.destructions.toFixed(2),
+    'no-destruction': percentText(asked.no_destruction),
+    budget: percentText(json.budget.share),
+    spares: percentText(json.spares.simulated),
+  };
+  for (const [figure, text] of Object.entries(expected)) {
+    assert.equal(await page.textContent(`[data-figure="${figure}"]`), text, `card ${figure}`);
+  }
+  const cards = await page.locator('#cards').boundingBox();
+  assert.ok(cards.y >= 0 && cards.y < 844, `the cards start at ${cards.y} px, out of view`);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'results-title', 'focus moves to the results');
+  for (const id of ['breakdown', 'destruction-counts', 'compare', 'ladder', 'exact', 'positions', 'histogram']) {
+    assert.equal(await page.locator(`table[data-figure="${id}"] caption`).count(), 1, `table ${id}`);
+  }
+  await page.screenshot({ path: join(outputDir, 'page-phone-results.png'), fullPage: true });
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.screenshot({ path: join(outputDir, 'page-phone-dark.png'), fullPage: true });
+  await page.emulateMedia({ colorScheme: 'light' });
+
+  // The address holds every field and the seed: opened anew it runs and
+  // gives the same JSON, byte for byte.
+  const address = page.url();
+  assert.match(address, /#level=150&start=12&target=22&.*seed=7/);
+  const again = await openPage(context, address, { width: 390, height: 844 });
+  await again.page.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 120000 });
+  assert.equal(await again.page.textContent('#result-json'), await page.textContent('#result-json'));
+  await again.page.close();
+
+  // A reload without the address restores the values last typed.
+  await page.evaluate(() => history.replaceState(null, '', location.pathname));
+  await page.fill('[name=level]', '200');
+  await page.selectOption('[name=event]', '3');
+  await page.waitForTimeout(100);
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
+  assert.equal(await page.inputValue('[name=level]'), '200');
+  assert.equal(await page.inputValue('[name=event]'), '3');
+  assert.equal(await page.isChecked('[name=ladder]'), true);
+  return [opened, again];
+}
+
+// axe-core, as package-lock.json pins it, run inside the page.
+let axeSource = null;
+async function assertAccessible(page, state) {
+  axeSource ??= readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axeSource });
+  const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+    .violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
+  assert.deepEqual(violations, [], `axe-core in state ${state}`);
+}
+
+// Every state of the page at both widths, light and dark, as axe-core sees it.
+async function accessible(context) {
+  const pages = [];
+  for (const [name, viewport] of [['desktop', { width: 1280, height: 800 }], ['phone', { width: 390, height: 844 }]]) {
+    const opened = await openPage(context, pagePath, viewport);
+    const { page } = opened;
+    await assertAccessible(page, `${name}, first load`);
+    await fillForm(page, { ...FIVE, level: '999', stc: '100' });
+    assert.equal(await submitAndWait(page), 'invalid');
+    await page.click('#advanced > summary');
+    await assertAccessible(page, `${name}, invalid values`);
+    await fillForm(page, { level: '416', start: '0', target: '25', nojak: '1', event: '0', seed: '1', trials: '10000000' });
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    await assertAccessible(page, `${name}, running`);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'cancelled', 'Escape cancels the run');
+    await fillForm(page, { ...FIVE, target: '22', seed: '7', trials: '20000', budget: '500', spares: '3', compare: true, breakdown: true, ladder: true, exact: true, histogram: true });
+    assert.equal(await submitAndWait(page), 'done');
+    await page.click('#console-fold > summary');
+    await assertAccessible(page, `${name}, results with every figure`);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await assertAccessible(page, `${name}, dark`);
+    await page.screenshot({ path: join(outputDir, `page-${name}-dark.png`), fullPage: true });
+    await page.emulateMedia({ colorScheme: 'light' });
+    pages.push(opened);
+  }
+  return pages;
+}
+
+const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served, phone, accessible };
 
 const missing = GROUPS[group] ? await missingForBrowser(pagePath) : `no group ${group}`;
 if (missing) {
@@ -256,7 +459,9 @@ mkdirSync(outputDir, { recursive: true });
 const browser = await launch();
 try {
   for (const { requests, problems, url } of await GROUPS[group](browser.context)) {
-    const leaving = requests.filter((r) => r !== url && !r.startsWith('blob:'));
+    // A site's page may ask its own folder for its files; nothing else.
+    const own = (r) => (url.endsWith('/') ? r.startsWith(url) : r === url.split('#')[0]);
+    const leaving = requests.filter((r) => !own(r) && !r.startsWith('blob:'));
     assert.deepEqual(leaving, [], 'requests that left the page');
     assert.deepEqual(problems, [], 'errors on the page');
   }
