@@ -391,6 +391,29 @@ async function phone(context) {
   assert.equal(await again.page.textContent('#result-json'), await page.textContent('#result-json'));
   await again.page.close();
 
+  // Live: a change of a valid field runs again after a short pause; until
+  // the new results come the old ones are marked as the old values'.
+  await page.click('button.step[data-step="target"][data-by="-1"]');
+  await page.waitForFunction(() => !document.querySelector('#stale').hidden, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => document.querySelector('#results').classList.contains('stale-results')), true);
+  await page.waitForFunction(() => document.body.dataset.state === 'done' && document.querySelector('#stale').hidden,
+    null, { timeout: 120000 });
+  assert.equal(JSON.parse(await page.textContent('#result-json')).target, 21, 'the live run is the new value\'s');
+
+  // One progress bar over the whole run: with the comparison's four batches
+  // it only ever grows.
+  await fillForm(page, { ...FIVE, target: '22', seed: '3', trials: '200000', compare: true });
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    window.progressWatch = setInterval(() => {
+      const bar = document.querySelector('#progress');
+      if (!bar.hidden && bar.hasAttribute('value')) window.progressSeen.push(bar.value);
+    }, 20);
+  });
+  assert.equal(await submitAndWait(page), 'done');
+  const seen = await page.evaluate(() => { clearInterval(window.progressWatch); return window.progressSeen; });
+  for (let k = 1; k < seen.length; ++k) assert.ok(seen[k] >= seen[k - 1], `the bar fell from ${seen[k - 1]} to ${seen[k]}`);
+
   // A reload without the address restores the values last typed.
   await page.evaluate(() => history.replaceState(null, '', location.pathname));
   await page.fill('[name=level]', '200');
@@ -400,7 +423,7 @@ async function phone(context) {
   await page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
   assert.equal(await page.inputValue('[name=level]'), '200');
   assert.equal(await page.inputValue('[name=event]'), '3');
-  assert.equal(await page.isChecked('[name=ladder]'), true);
+  assert.equal(await page.isChecked('[name=compare]'), true);
   return [opened, again];
 }
 
