@@ -247,6 +247,8 @@
   }
 
   function onRunnerMessage(message) {
+    if (message.type === 'probed') return showProbe(message);
+    if (message.type === 'charted') return showChart(message);
     if (!run || (message.id !== undefined && message.id !== run.id)) return;
     if (message.type === 'run-started') {
       run.expected = message.seconds;
@@ -256,6 +258,7 @@
         showResults(message, run.live);
         const seed = /"seed":(\d+)/.exec(message.json)[1];
         finishRun('done', `완료: ${seconds(message.seconds * 1000)}초, 시드 ${seed}. 같은 시드를 넣으면 같은 결과가 나옵니다.`);
+        askProbe();
       } else {
         finishRun('error', message.error);
         showMessage('form', message.error);
@@ -356,14 +359,12 @@
     $('report').textContent = message.text;
     $('report').dataset.seconds = String(message.seconds);
     $('result-json').textContent = message.json;
-    $('chart').innerHTML = message.svg;
-    const svg = $('chart').querySelector('svg');
-    if (svg) {
-      svg.setAttribute('role', 'img');
-      svg.setAttribute('aria-label', `비용 분포 그림. ${figures.sentence}`);
-    }
     $('command').value = message.command;
     lastResult = message;
+    $('chart').innerHTML = message.svg;
+    labelChart();
+    $('budget-probe').value = '';
+    $('budget-slider').value = '0';
     $('results').classList.remove('stale-results');
     $('stale').hidden = true;
     const wasHidden = $('results').hidden;
@@ -378,6 +379,83 @@
       $('results').scrollIntoView({ block: 'start' });
     }
   }
+
+  // ---- The same trials asked again: another budget, the chart's width. ----
+
+  // The engine lays the chart out for the width it is shown at; at a
+  // desktop's width that is the console's own drawing.
+  const NARROW_CHART = 600;
+  let probeId = 0;
+  let chartId = 0;
+  const chartWidth = () => Math.round($('chart').clientWidth || window.innerWidth);
+  function askChart() {
+    if (!lastResult || run) return;
+    const budget = valueOf('budget-probe');
+    if (chartWidth() >= NARROW_CHART && budget === '') {
+      $('chart').innerHTML = lastResult.svg;
+      labelChart();
+      return;
+    }
+    runner.worker.postMessage({ type: 'chart', id: ++chartId, width: chartWidth(), budget });
+  }
+  function showChart(message) {
+    if (message.id !== chartId || !message.svg) return;
+    $('chart').innerHTML = message.svg;
+    labelChart();
+  }
+  function labelChart() {
+    const svg = $('chart').querySelector('svg');
+    if (!svg || !lastResult) return;
+    svg.setAttribute('role', 'img');
+    svg.setAttribute('aria-label', `비용 분포 그림. ${JSON.parse(lastResult.figures).sentence}`);
+  }
+  function askProbe() {
+    if (!lastResult || run) return;
+    const amount = valueOf('budget-probe');
+    if (amount === '') {
+      $('budget-probe-answer').textContent = '';
+      $('budget-probe-label').textContent = '';
+      $('budget-probe-detail').textContent = '';
+      $('budget-probe-message').textContent = '';
+      askChart();
+      return;
+    }
+    if (CONTROL.test(amount)) {
+      $('budget-probe-message').textContent = CONTROL_MESSAGE;
+      return;
+    }
+    runner.worker.postMessage({ type: 'probe', id: ++probeId, amount });
+    askChart();
+  }
+  function showProbe(message) {
+    if (message.id !== probeId) return;
+    const result = message.result;
+    $('budget-probe-message').textContent = result.error ?? '';
+    $('budget-probe').setAttribute('aria-invalid', result.error ? 'true' : 'false');
+    $('budget-probe-label').textContent = result.error ? '' : `예산 ${result.amount_text} 이내로 도달할 확률`;
+    $('budget-probe-answer').textContent = result.error ? '' : result.text;
+    $('budget-probe-detail').textContent = result.error ? '' : `(95% 구간 ${result.interval})`;
+  }
+  let probeTimer = 0;
+  $('budget-probe').addEventListener('input', () => {
+    clearTimeout(probeTimer);
+    probeTimer = setTimeout(askProbe, 60);
+  });
+  // The slider runs over twice the mean cost; it writes an amount into the
+  // field, which the engine reads as any typed amount.
+  $('budget-slider').addEventListener('input', () => {
+    if (!lastResult) return;
+    const top = 2 * JSON.parse(lastResult.json).mean;
+    const amount = (top * Number($('budget-slider').value)) / 1000;
+    $('budget-probe').value = String(Number(amount.toPrecision(4)));
+    clearTimeout(probeTimer);
+    probeTimer = setTimeout(askProbe, 30);
+  });
+  let resizeTimer = 0;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(askChart, 200);
+  });
 
   $('form').addEventListener('submit', async (event) => {
     event.preventDefault();
