@@ -32,6 +32,10 @@ struct ChartInput {
   ReportFigures figures;         // the asked event's positions and mean
   std::optional<double> budget;  // in 억
   std::size_t trials = 0;
+  // The CSS px the page shows the chart at; 0 for the console's picture.
+  // Below kNarrowChartWidth the chart is laid out for that width, at or
+  // above it as the console's with the page's colours and dark variant.
+  double width = 0.0;
 };
 
 // The chart of a result that asked for one. Requires result.chart.

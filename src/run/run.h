@@ -44,6 +44,9 @@ struct RunRequest {
   std::uint64_t seed = 0;
   unsigned threads = 1;
   FigureRequest figures;
+  // Keep the trials' total costs (RunResult::budget_totals), so that any
+  // budget can be asked of them after the run (budget_share_of_totals).
+  bool keep_totals = false;
 };
 
 // Every figure asked for. Amounts in currency units.
@@ -62,6 +65,9 @@ struct RunResult {
   std::vector<CompareRow> compare;                      // one row per event; empty unless asked for
   std::optional<CostCurves> chart;                      // the chart's curves, when asked for
   std::vector<LadderRow> ladder;                        // empty unless asked for
+  // With keep_totals: every trial's total cost in 억, ascending
+  // (sorted_budget_totals); empty when memory ran short for the copy.
+  std::vector<double> budget_totals;
 };
 
 enum class RunFailure {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run.h"
@@ -23,6 +24,9 @@ struct WebRun {
   std::string text;     // what the console prints without --json
   std::string svg;      // what --plot writes
   std::string command;  // the console command that repeats the run, with its seed
+  // The run's figures with its trials' totals kept (budget_totals), for the
+  // questions asked after it; complete only with status 0.
+  RunResult result;
 };
 
 // The Korean message for arguments the page cannot run, empty when it can:
@@ -33,3 +37,14 @@ std::string check_web_arguments(const std::vector<std::string>& arguments, bool 
 // Runs arguments (without the program's name) as the console would with
 // --json and --plot, on one thread; observer hears of every batch.
 WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer = nullptr);
+
+// The chance that run's trials stay within amount (as --budget takes it:
+// "300", "2.5억", "1조 2000억"), as budget_probe_json writes it: the same
+// figure --budget prints for the run's arguments and seed. A JSON object
+// with a Korean "error" when the amount does not parse or run has no trials.
+std::string probe_budget(const WebRun& run, std::string_view amount);
+
+// run's chart laid out for width_px CSS px (ChartInput::width), its budget
+// line at budget, or at the run's own --budget when budget is empty. ""
+// when run has no chart or budget does not parse (probe_budget says why).
+std::string chart_for_width(const WebRun& run, double width_px, std::string_view budget);
