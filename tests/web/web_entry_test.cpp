@@ -149,6 +149,7 @@ TEST(PageChart, DrawsTheRunAtAWidthWithAnyBudget) {
   EXPECT_NE(moved.find("예산 1조 2,000억: " + probe.find("text")->text), std::string::npos)
       << moved;
   EXPECT_EQ(chart_for_width(run, 390, "abc"), "");
+  EXPECT_NE(chart_for_width(run, 1200, ""), run.svg) << "the page's colours and dark variant";
 }
 
 }  // namespace
