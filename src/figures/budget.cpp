@@ -19,21 +19,49 @@ std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n) {
           count == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
-BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget) {
-  assert(!velt.empty() && nojak >= 0.0 && budget >= 0.0);
-  const double replacement = nojak * kEok;
-  std::size_t covered = 0;
-  for (const TrialRecord& record : velt) {
-    // Compared in 억, as the report prints costs, so that a budget equal to a
-    // printed position covers the trial at that position.
-    const double total = (record.cost + static_cast<double>(record.brk) * replacement) / kEok;
-    covered += total <= budget;
-  }
-  const auto n = static_cast<double>(velt.size());
+namespace {
+
+// Compared in 억, as the report prints costs, so that a budget equal to a
+// printed position covers the trial at that position.
+double total_eok(const TrialRecord& record, double replacement) {
+  return (record.cost + static_cast<double>(record.brk) * replacement) / kEok;
+}
+
+BudgetFigure figure_of(double budget, std::size_t covered, std::size_t trials) {
+  const auto n = static_cast<double>(trials);
   BudgetFigure figure;
   figure.amount = budget;
   figure.share = static_cast<double>(covered) / n;
   figure.standard_error = std::sqrt(figure.share * (1.0 - figure.share) / n);
-  figure.interval95 = wilson_interval95(covered, velt.size());
+  figure.interval95 = wilson_interval95(covered, trials);
   return figure;
+}
+
+}  // namespace
+
+BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget) {
+  assert(!velt.empty() && nojak >= 0.0 && budget >= 0.0);
+  const double replacement = nojak * kEok;
+  std::size_t covered = 0;
+  for (const TrialRecord& record : velt) covered += total_eok(record, replacement) <= budget;
+  return figure_of(budget, covered, velt.size());
+}
+
+std::vector<double> sorted_budget_totals(std::span<const TrialRecord> velt, double nojak) {
+  assert(nojak >= 0.0);
+  const double replacement = nojak * kEok;
+  std::vector<double> totals;
+  totals.reserve(velt.size());
+  for (const TrialRecord& record : velt) totals.push_back(total_eok(record, replacement));
+  // Records sorted by total cost give these in order already: dividing by
+  // kEok keeps the order.
+  if (!std::is_sorted(totals.begin(), totals.end())) std::sort(totals.begin(), totals.end());
+  return totals;
+}
+
+BudgetFigure budget_share_of_totals(std::span<const double> sorted_totals, double budget) {
+  assert(!sorted_totals.empty() && budget >= 0.0);
+  const auto covered = std::upper_bound(sorted_totals.begin(), sorted_totals.end(), budget);
+  return figure_of(budget, static_cast<std::size_t>(covered - sorted_totals.begin()),
+                   sorted_totals.size());
 }

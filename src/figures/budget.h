@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sampling/tally.h"
 
@@ -24,3 +25,13 @@ struct BudgetFigure {
 
 // Requires velt non-empty; nojak and budget in 억, finite and >= 0.
 BudgetFigure budget_share(std::span<const TrialRecord> velt, double nojak, double budget);
+
+// Every trial's total cost in 억, ascending: the values budget_share compares
+// with the budget, kept so that other budgets can be asked of the same
+// trials. Requires nojak in 억, finite and >= 0.
+std::vector<double> sorted_budget_totals(std::span<const TrialRecord> velt, double nojak);
+
+// budget_share's figure for the trials whose totals are sorted_totals
+// (sorted_budget_totals), by binary search. Requires sorted_totals non-empty
+// and ascending; budget finite and >= 0.
+BudgetFigure budget_share_of_totals(std::span<const double> sorted_totals, double budget);

@@ -146,8 +146,6 @@ std::string event_lines() {
   return out;
 }
 
-std::string budget_rejection() { return amount_rejection("예산은"); }
-
 constexpr std::uint64_t kNoRange = 0;
 
 // Each option once. The order is getopt's, which lists the candidates of an
@@ -536,6 +534,8 @@ const char* section_heading(Section section) {
 }
 
 }  // namespace
+
+std::string budget_rejection() { return amount_rejection("예산은"); }
 
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error) {
   optind = 0;  // a fresh scan, also when called more than once

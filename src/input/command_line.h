@@ -43,6 +43,9 @@ struct CommandLine {
 // event can take, are refused here, before any question is asked.
 bool parse_command_line(int argc, char** argv, CommandLine& options, std::string& error);
 
+// The message for a budget that is not an amount, as --budget refuses it.
+std::string budget_rejection();
+
 // The settings the options fix before the dialogue fills in the five values.
 RunSettings fixed_settings(const CommandLine& options);
 

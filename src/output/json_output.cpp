@@ -6,6 +6,7 @@
 #include "model/settings.h"
 #include "output/svg_chart.h"
 #include "output/text_output.h"
+#include "text/amount_text.h"
 #include "text/number_conversion.h"
 #include "text/text_format.h"
 
@@ -36,6 +37,33 @@ std::string interval_array(const std::array<double, 2>& interval) {
   out += number(interval[1]);
   out += ']';
   return out;
+}
+
+// The budget's fields, without the braces: the run's "budget" and the
+// page's probe write the same ones.
+void budget_fields(std::string& out, const BudgetFigure& figure) {
+  field(out, "amount", number(figure.amount));
+  field(out, "share", number(figure.share));
+  field(out, "standard_error", number(figure.standard_error));
+  field(out, "interval95", interval_array(figure.interval95));
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; other
+// bytes, UTF-8 included, as they are.
+std::string string_value(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += formatted("\\u%04x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
@@ -139,10 +167,7 @@ std::string render_json(const RunResult& run) {
   if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
   if (run.budget) {
     std::string budget = "{";
-    field(budget, "amount", number(run.budget->amount));
-    field(budget, "share", number(run.budget->share));
-    field(budget, "standard_error", number(run.budget->standard_error));
-    field(budget, "interval95", interval_array(run.budget->interval95));
+    budget_fields(budget, *run.budget);
     field(out, "budget", budget + "}");
   }
   if (run.breakdown) {
@@ -186,21 +211,7 @@ std::string render_json(const RunResult& run) {
   return out + "}\n";
 }
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += formatted("\\u%04x", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string json_string(std::string_view text) { return string_value(text); }
 
 std::string json_strings(const std::vector<std::string>& texts) {
   std::string out = "[";
@@ -244,5 +255,20 @@ std::string render_page_figures(const RunResult& result) {
   field(out, "cards", cards);
   field(out, "sentence", json_string(figure_cards_sentence(result)));
   field(out, "tables", tables + "]");
+  return out + "}";
+}
+
+std::string budget_probe_json(const BudgetFigure& figure) {
+  std::string out = "{";
+  budget_fields(out, figure);
+  field(out, "text", string_value(percent(figure.share)));
+  field(out, "interval", string_value(interval_text(figure.interval95)));
+  field(out, "amount_text", string_value(typed_amount_text(figure.amount)));
+  return out + "}";
+}
+
+std::string error_json(std::string_view message) {
+  std::string out = "{";
+  field(out, "error", string_value(message));
   return out + "}";
 }

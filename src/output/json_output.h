@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/budget.h"
 #include "output/render.h"
 
 // text as a JSON string, quotes included; control characters escaped.
@@ -17,3 +18,12 @@ std::string json_strings(const std::vector<std::string>& texts);
 // figure_cards), "sentence" and "tables" (the figure_tables, each with its
 // "id", "caption", "head", "rows" and "notes"). Requires result.totals.
 std::string render_page_figures(const RunResult& result);
+
+// A budget asked of a run's kept trials, as one JSON object: the fields of
+// the run's "budget" and their texts as the report writes them, "text" the
+// share ("62.41%"), "interval" its 95% interval ("62.11–62.71%") and
+// "amount_text" the budget ("300.00억").
+std::string budget_probe_json(const BudgetFigure& figure);
+
+// {"error": message}, for a question that has no figure to answer with.
+std::string error_json(std::string_view message);

@@ -25,6 +25,21 @@ struct ChartFrame {
   static constexpr double kBottom = 516;
 };
 
+// Below this width (CSS px) the page's chart is laid out for a phone: its own
+// width, everything but the marks above or below the plot.
+inline constexpr double kNarrowChartWidth = 600;
+
+// The picture and its plot area at run time: ChartFrame's for the console
+// and the page's wide layout, the shown width's for a narrow one.
+struct ChartBox {
+  double width = ChartFrame::kWidth;
+  double height = ChartFrame::kHeight;
+  double left = ChartFrame::kLeft;
+  double right = ChartFrame::kRight;
+  double top = ChartFrame::kTop;
+  double bottom = ChartFrame::kBottom;
+};
+
 struct ChartInput {
   std::string title;             // plain text; escaped when written
   CostCurves curves;             // the asked event's and, with a comparison, the others
@@ -32,6 +47,10 @@ struct ChartInput {
   ReportFigures figures;         // the asked event's positions and mean
   std::optional<double> budget;  // in 억
   std::size_t trials = 0;
+  // The CSS px the page shows the chart at; 0 for the console's picture.
+  // Below kNarrowChartWidth the chart is laid out for that width, at or
+  // above it as the console's with the page's colours and dark variant.
+  double width = 0.0;
 };
 
 // The chart of a result that asked for one. Requires result.chart.
@@ -47,6 +66,7 @@ struct ChartLabel {
   std::string text;
   ChartPoint at;
   bool anchor_end = false;
+  bool middle = false;  // centred on at instead
 };
 
 // A position of the report: its point on the curve, its label, and a line
@@ -63,6 +83,9 @@ struct ChartLine {
   bool total = false;              // of the total cost, replacements included; drawn solid
   bool dashed = false;             // the attempt cost's, when a total-cost curve stands beside it
   std::vector<ChartPoint> points;  // from the foot of the curve to where it leaves the axis
+  // The page's dash pattern ("" solid): one of its own for every other
+  // event of a comparison, so that curves differ by more than colour.
+  std::string dash;
 };
 
 // One line of the legend: a sample of a curve and what it is.
@@ -70,6 +93,8 @@ struct ChartLegendEntry {
   int event = 0;
   bool dashed = false;
   std::string text;
+  std::string dash;  // as its line's, on the page
+  double y = 0.0;    // narrow: the baseline of its row above the plot
 };
 
 // Everything the picture shows, in user units, before it is written.
@@ -91,6 +116,18 @@ struct ChartLayout {
   double beyond_share = 0.0;  // of the asked event's trials, costlier than the axis (total cost
                               // when it has a curve)
   std::string axis_title;
+
+  ChartBox box;
+  bool page = false;    // input.width > 0: the page's colours, dashes and dark variant
+  bool narrow = false;  // input.width below kNarrowChartWidth
+  // Narrow only: the rows above the plot (title, its subtitle, the mean's and
+  // the budget's keys; the legend's rows are in legend), the axis title and
+  // the note below it, and the ticks that get a label.
+  std::vector<ChartLabel> title_lines;
+  std::vector<ChartLabel> subtitle_lines;
+  std::vector<ChartLabel> axis_title_lines;
+  std::vector<ChartLabel> note_lines;
+  std::vector<ChartLabel> tick_labels;
 };
 
 ChartLayout chart_layout(const ChartInput& input);
@@ -111,3 +148,7 @@ std::string cost_chart_svg(const ChartInput& input);
 
 // The colour of an event's curve, as the SVG writes it ("#rrggbb").
 const char* curve_colour(int event);
+
+// The width in CSS px a text takes at font_px, as the chart estimates it to
+// keep its labels apart: a wide (Hangul) character 1 em, any other 0.6 em.
+double text_width_px(std::string_view text, double font_px);

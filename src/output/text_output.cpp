@@ -47,25 +47,6 @@ std::string share_column(std::size_t count, std::size_t total) {
   return text;
 }
 
-// A bound of an interval in percent, two decimals unless those would round
-// a bound that is not 0 or 1 to 0.00 or 100.00: the point of the interval
-// is that it has a width there.
-std::string bound_percent(double share) {
-  int decimals = 2;
-  const auto rounds_to_an_end = [&] {
-    const double scale = std::pow(10.0, decimals);
-    const double shown = std::round(100.0 * share * scale) / scale;
-    return (share > 0.0 && shown == 0.0) || (share < 1.0 && shown == 100.0);
-  };
-  while (decimals < 6 && rounds_to_an_end()) ++decimals;
-  return formatted("%.*f", decimals, 100.0 * share);
-}
-
-// "59.20–59.80%": a 95% interval of a share.
-std::string interval_text(const std::array<double, 2>& interval) {
-  return bound_percent(interval[0]) + "–" + bound_percent(interval[1]) + "%";
-}
-
 // A table's head and rows as the text format lays them out, within 80 columns.
 std::string table_text(const FigureTable& table, bool first_left) {
   std::vector<std::vector<std::string>> cells = {table.head};

@@ -187,6 +187,16 @@ TotalFigures describe_totals(int event, std::span<TrialRecord> velt, std::span<T
 
 double replacement_value(const RunSettings& settings) { return settings.nojak * kEok; }
 
+// The run's figures do not need the copy, so a lack of memory for it costs
+// only the later questions, not the run.
+void keep_totals(std::span<const TrialRecord> velt, double nojak, RunResult& result) {
+  try {
+    result.budget_totals = sorted_budget_totals(velt, nojak);
+  } catch (const std::bad_alloc&) {
+    result.budget_totals.clear();
+  }
+}
+
 // The row of an event other than the asked one, from its batch; velt ends
 // sorted by total cost.
 CompareRow describe_other(const RunModel& other, std::span<TrialRecord> velt, const Tally& tally,
@@ -425,6 +435,8 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
         result.totals = TotalSummary{totals.positions, no_destruction_share(velt)};
       }
       if (totals.curve) result.chart->main_total = std::move(totals.curve);
+      // Sorted by total cost now, before the comparison and the ladder reuse velt.
+      if (request.keep_totals) keep_totals(velt, model.settings.nojak, result);
       // The target's row is the main batch's, now sorted by total cost, with
       // the report's mean.
       std::optional<LadderRow> target_row;
@@ -437,6 +449,8 @@ RunOutcome run_simulation(const RunRequest& request, RunObserver* observer) {
       }
       if (target_row)
         climb_ladder(ladder, plan, velt, scratch, passages, *target_row, result, observer);
+    } else if (request.keep_totals) {
+      keep_totals(velt, model.settings.nojak, result);
     }
   } catch (const std::bad_alloc&) {
     outcome.failure = RunFailure::kOutOfMemory;

@@ -46,6 +46,9 @@ struct RunRequest {
   std::uint64_t seed = 0;
   unsigned threads = 1;
   FigureRequest figures;
+  // Keep the trials' total costs (RunResult::budget_totals), so that any
+  // budget can be asked of them after the run (budget_share_of_totals).
+  bool keep_totals = false;
 };
 
 // The total cost (replacements included) in brief, for the page's first view.
@@ -71,6 +74,9 @@ struct RunResult {
   std::optional<CostCurves> chart;                      // the chart's curves, when asked for
   std::vector<LadderRow> ladder;                        // empty unless asked for
   std::optional<TotalSummary> totals;                   // with summary
+  // With keep_totals: every trial's total cost in 억, ascending
+  // (sorted_budget_totals); empty when memory ran short for the copy.
+  std::vector<double> budget_totals;
 };
 
 enum class RunFailure {

@@ -55,6 +55,28 @@ std::string percent(double share) {
   return buffer;
 }
 
+namespace {
+
+// A bound of an interval in percent, two decimals unless those would round
+// a bound that is not 0 or 1 to 0.00 or 100.00: the point of the interval
+// is that it has a width there.
+std::string bound_percent(double share) {
+  int decimals = 2;
+  const auto rounds_to_an_end = [&] {
+    const double scale = std::pow(10.0, decimals);
+    const double shown = std::round(100.0 * share * scale) / scale;
+    return (share > 0.0 && shown == 0.0) || (share < 1.0 && shown == 100.0);
+  };
+  while (decimals < 6 && rounds_to_an_end()) ++decimals;
+  return formatted("%.*f", decimals, 100.0 * share);
+}
+
+}  // namespace
+
+std::string interval_text(const std::array<double, 2>& interval) {
+  return bound_percent(interval[0]) + "–" + bound_percent(interval[1]) + "%";
+}
+
 int display_width(std::string_view text) {
   int columns = 0;
   for (std::size_t k = 0; k < text.size();) {

@@ -3,6 +3,7 @@
 // syllable takes two columns.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ std::string shortest_fixed(double value);
 
 // A share 0..1 as a percentage with two decimals: "62.41%".
 std::string percent(double share);
+
+// A 95% interval of a share, "59.20–59.80%": each bound with two decimals,
+// or more where two would round a bound that is not 0 or 1 to 0.00 or
+// 100.00, as the interval has a width there.
+std::string interval_text(const std::array<double, 2>& interval);
 
 // Columns the UTF-8 text takes on a terminal: two for each Hangul syllable
 // or other wide character, one for anything else.

@@ -2,13 +2,16 @@
 
 #include <cassert>
 #include <sstream>
+#include <utility>
 
 #include "console/exit_status.h"
+#include "input/amount.h"
 #include "input/command_line.h"
 #include "input/dialogue.h"
 #include "model/events.h"
 #include "output/json_output.h"
 #include "output/render.h"
+#include "output/svg_chart.h"
 #include "platform/platform.h"
 #include "text/text_format.h"
 
@@ -102,7 +105,8 @@ WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer)
   options.figures.summary = true;  // and the answer first, in cards
   RunRequest request = make_request(options, settings, time_seed());
   request.threads = 1;  // a page's worker has one thread; the figures do not depend on it
-  const RunOutcome outcome = run_simulation(request, observer);
+  request.keep_totals = true;
+  RunOutcome outcome = run_simulation(request, observer);
   if (outcome.failure != RunFailure::kNone) {
     run.status = status_for(outcome.failure);
     run.error = outcome.message;
@@ -113,6 +117,7 @@ WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer)
   run.svg = render_svg(outcome.result);
   run.command = console_command(arguments, options, outcome.result.seed);
   run.figures = render_page_figures(outcome.result);
+  run.result = std::move(outcome.result);
   return run;
 }
 
@@ -120,4 +125,28 @@ std::string event_labels_json() {
   std::vector<std::string> labels;
   for (const EventRule& event : kEvents) labels.emplace_back(event.label);
   return json_strings(labels);
+}
+
+std::string probe_budget(const WebRun& run, std::string_view amount) {
+  if (run.status != 0 || run.result.trials == 0) return error_json("먼저 시뮬레이션을 실행하세요.");
+  const std::optional<double> budget = parse_amount_eok(amount);
+  if (!budget) return error_json(budget_rejection());
+  if (run.result.budget_totals.empty()) {
+    return error_json(
+        "메모리가 모자라 이 실행의 시행을 남겨 두지 못했습니다. --budget을 주고 다시 실행하세요.");
+  }
+  return budget_probe_json(budget_share_of_totals(run.result.budget_totals, *budget));
+}
+
+std::string chart_for_width(const WebRun& run, double width_px, std::string_view budget) {
+  if (run.status != 0 || !run.result.chart) return {};
+  ChartInput input = chart_input(run.result);
+  input.width = width_px;
+  if (!budget.empty()) {
+    const std::optional<double> amount = parse_amount_eok(budget);
+    if (!amount || run.result.budget_totals.empty()) return {};
+    input.budget = *amount;
+    input.budget_share = budget_share_of_totals(run.result.budget_totals, *amount).share;
+  }
+  return cost_chart_svg(input);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run.h"
@@ -24,6 +25,9 @@ struct WebRun {
   std::string svg;      // what --plot writes
   std::string command;  // the console command that repeats the run, with its seed
   std::string figures;  // the page's cards and tables as texts (render_page_figures)
+  // The run's figures with its trials' totals kept (budget_totals), for the
+  // questions asked after it; complete only with status 0.
+  RunResult result;
 };
 
 // The events' names, as the dialogue's question gives them, as a JSON array.
@@ -38,3 +42,14 @@ std::string check_web_arguments(const std::vector<std::string>& arguments, bool 
 // Runs arguments (without the program's name) as the console would with
 // --json and --plot, on one thread; observer hears of every batch.
 WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer = nullptr);
+
+// The chance that run's trials stay within amount (as --budget takes it:
+// "300", "2.5억", "1조 2000억"), as budget_probe_json writes it: the same
+// figure --budget prints for the run's arguments and seed. A JSON object
+// with a Korean "error" when the amount does not parse or run has no trials.
+std::string probe_budget(const WebRun& run, std::string_view amount);
+
+// run's chart laid out for width_px CSS px (ChartInput::width), its budget
+// line at budget, or at the run's own --budget when budget is empty. ""
+// when run has no chart or budget does not parse (probe_budget says why).
+std::string chart_for_width(const WebRun& run, double width_px, std::string_view budget);

@@ -51,6 +51,8 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 WebRun g_run;
 std::string g_check;
+std::string g_probe;
+std::string g_chart;
 
 }  // namespace
 
@@ -88,5 +90,19 @@ EMSCRIPTEN_KEEPALIVE const char* enhsim_result(int part) {
   const std::string* const parts[] = {&g_run.json,  &g_run.text,    &g_run.svg,
                                       &g_run.error, &g_run.command, &g_run.figures};
   return part >= 0 && part < static_cast<int>(std::size(parts)) ? parts[part]->c_str() : "";
+}
+
+// The chance that the last run's trials stay within amount, as a JSON object
+// (probe_budget); its "error" says why when there is none.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_probe(const char* amount) {
+  g_probe = probe_budget(g_run, amount);
+  return g_probe.c_str();
+}
+
+// The last run's chart laid out for width_px CSS px, its budget line at
+// budget ("": the run's own); "" when there is no chart or budget does not parse.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_chart(double width_px, const char* budget) {
+  g_chart = chart_for_width(g_run, width_px, budget);
+  return g_chart.c_str();
 }
 }

@@ -52,5 +52,14 @@ onmessage = async (message) => {
       type: 'done', id: request.id, status, seconds,
       json: part(0), text: part(1), svg: part(2), error: part(3), command: part(4), figures: part(5),
     });
+  } else if (request.type === 'probe') {
+    // The last run's trials asked again for another budget: no new run.
+    const answer = e.ccall('enhsim_probe', 'string', ['string'], [String(request.amount)]);
+    postMessage({ type: 'probed', id: request.id, result: JSON.parse(answer) });
+  } else if (request.type === 'chart') {
+    // The last run's chart for the width it is shown at; "" when it has none.
+    const svg = e.ccall('enhsim_chart', 'string', ['number', 'string'],
+      [Number(request.width), String(request.budget ?? '')]);
+    postMessage({ type: 'charted', id: request.id, svg });
   }
 };

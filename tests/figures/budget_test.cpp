@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,6 +41,39 @@ TEST(BudgetShare, CountsTheTrialsWhoseTotalFitsTheBudget) {
     EXPECT_DOUBLE_EQ(f.share, c.share) << c.name;
     EXPECT_DOUBLE_EQ(f.standard_error, std::sqrt(c.share * (1 - c.share) / 1000)) << c.name;
     EXPECT_EQ(f.amount, c.budget) << c.name;
+  }
+}
+
+// The kept totals answer every budget with budget_share's own figure, bit for
+// bit: at each total (ties included), just above and below it, at 0 and past
+// the costliest, with and without replacements, from records in cost order
+// and in total-cost order.
+TEST(BudgetShare, TheKeptTotalsAnswerAsTheRecordsDo) {
+  std::vector<TrialRecord> velt;
+  for (int i = 0; i < 600; ++i) velt.push_back({(i * 37 % 200) * 0.25 * kEok, i % 4});
+  sort_costs(velt);
+  for (const double nojak : {0.0, 2.5, 1e-3}) {
+    for (const bool by_total : {false, true}) {
+      std::vector<TrialRecord> records = velt;
+      if (by_total) sort_totals(records, nojak * kEok);
+      const std::vector<double> totals = sorted_budget_totals(records, nojak);
+      ASSERT_EQ(totals.size(), records.size());
+      ASSERT_TRUE(std::is_sorted(totals.begin(), totals.end()));
+      std::vector<double> budgets = {0.0, totals.back() * 2, 1e12};
+      for (std::size_t k = 0; k < totals.size(); k += 7) {
+        budgets.push_back(totals[k]);
+        budgets.push_back(std::nextafter(totals[k], 0.0));
+        budgets.push_back(std::nextafter(totals[k], 1e300));
+      }
+      for (const double budget : budgets) {
+        const BudgetFigure want = budget_share(records, nojak, budget);
+        const BudgetFigure got = budget_share_of_totals(totals, budget);
+        EXPECT_EQ(got.amount, want.amount);
+        EXPECT_EQ(got.share, want.share) << nojak << " " << budget;
+        EXPECT_EQ(got.standard_error, want.standard_error) << nojak << " " << budget;
+        EXPECT_EQ(got.interval95, want.interval95) << nojak << " " << budget;
+      }
+    }
   }
 }
 

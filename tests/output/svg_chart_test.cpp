@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "support/sorted_records.h"
 #include "support/xml_check.h"
 #include "text/text_format.h"
+#include "web/web_entry.h"
 
 namespace {
 
@@ -404,6 +408,270 @@ TEST(CostChart, EscapesText) {
     found |= e.name == "text" && e.text == input.title;
   }
   EXPECT_TRUE(found);
+}
+
+// The page's runs the layouts below are drawn from: a deep target whose
+// budget stands far left of its costliest marks, a comparison with
+// replacements and a budget past every curve, and one without replacements.
+const std::vector<WebRun>& page_runs() {
+  static const std::vector<WebRun> runs = [] {
+    const std::vector<std::vector<std::string>> arguments = {
+        {"--level", "150", "--start", "12", "--target", "25", "--nojak", "2.5", "--event", "0",
+         "--seed", "7", "--budget", "500000", "--trials", "20000"},
+        {"--level", "160", "--start", "10", "--target", "22", "--nojak", "10", "--event", "2",
+         "--seed", "11", "--compare", "--budget", "1.5조", "--trials", "20000"},
+        {"--level", "200", "--start", "15", "--target", "22", "--nojak", "0", "--event", "1",
+         "--seed", "3", "--compare", "--trials", "20000"},
+    };
+    std::vector<WebRun> out;
+    for (const auto& a : arguments) out.push_back(run_web(a));
+    return out;
+  }();
+  return runs;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The console's picture (and the page's run without a width) is byte for
+// byte the one drawn before the layout took a width: the references are
+// the console's --plot for the same arguments.
+TEST(CostChart, TheConsolesPictureIsAsItWas) {
+  struct Case {
+    const char* file;
+    std::size_t run;
+  };
+  for (const Case c : {Case{"deep_target.svg", 0}, Case{"compare_budget.svg", 1}}) {
+    const WebRun& run = page_runs()[c.run];
+    ASSERT_EQ(run.status, 0) << run.error;
+    const std::string reference = file_text(std::string(ENHSIM_CHART_REFERENCES) + "/" + c.file);
+    EXPECT_EQ(run.svg, reference) << c.file;
+    EXPECT_EQ(chart_for_width(run, 0, ""), reference) << c.file;
+  }
+}
+
+// A text's box as the layout must keep them apart: Hangul 1 em wide, any
+// other character 0.6 em, from 0.8 em above the baseline to 0.2 em below.
+struct TextBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+double font_of(const XmlElement& e, double root_font) {
+  return e.attributes.count("font-size") ? std::stod(e.attributes.at("font-size")) : root_font;
+}
+
+TextBox box_of(const XmlElement& e, double root_font) {
+  const double font = font_of(e, root_font);
+  int characters = 0;
+  for (char ch : e.text) characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  int hangul = 0;
+  for (char ch : e.text) {
+    // Hangul syllables, U+AC00..U+D7A3, start with the bytes EA..ED.
+    const auto b = static_cast<unsigned char>(ch);
+    hangul += b >= 0xEA && b <= 0xED;
+  }
+  const double width = font * (hangul + 0.6 * (characters - hangul));
+  const std::string anchor =
+      e.attributes.count("text-anchor") ? e.attributes.at("text-anchor") : "start";
+  const double x = std::stod(e.attributes.at("x"));
+  const double y = std::stod(e.attributes.at("y"));
+  const double start = anchor == "middle" ? x - width / 2 : anchor == "end" ? x - width : x;
+  if (e.attributes.count("transform")) {
+    // rotate(-90 x y): the text runs upwards through (x, y), its ascent to the left.
+    EXPECT_EQ(e.attributes.at("transform").rfind("rotate(-90 ", 0), 0u);
+    return {x - 0.8 * font, y - (start + width - x), x + 0.2 * font, y + (x - start), e.text};
+  }
+  return {start, y - 0.8 * font, start + width, y + 0.2 * font, e.text};
+}
+
+bool overlap(const TextBox& a, const TextBox& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// On a phone every text is at least 11 px at the shown width, inside the
+// picture and clear of every other, the budget's key and the marks' labels
+// included, at every width from a small phone's up to the wide layout.
+TEST(PhoneChart, TextsAreLegibleAndApart) {
+  for (const WebRun& run : page_runs()) {
+    ASSERT_EQ(run.status, 0) << run.error;
+    for (const double width : {320.0, 390.0, 430.0, 599.0}) {
+      const std::string svg = chart_for_width(run, width, "");
+      const std::string name = run.command + " at " + std::to_string(width);
+      const std::vector<XmlElement> elements = elements_of(svg);
+      ASSERT_FALSE(elements.empty()) << name;
+      const XmlElement& root = elements[0];
+      const double root_font = std::stod(root.attributes.at("font-size"));
+      EXPECT_EQ(std::stod(root.attributes.at("width")), width) << name;
+      const double height = std::stod(root.attributes.at("height"));
+      EXPECT_EQ(root.attributes.at("viewBox"),
+                "0 0 " + formatted("%.0f", width) + " " + formatted("%.0f", height))
+          << name;
+      std::vector<TextBox> boxes;
+      for (const XmlElement& e : elements) {
+        if (e.name != "text") continue;
+        EXPECT_GE(font_of(e, root_font), 11.0) << name << ": " << e.text;
+        boxes.push_back(box_of(e, root_font));
+        const TextBox& b = boxes.back();
+        EXPECT_TRUE(b.x0 >= 0 && b.x1 <= width && b.y0 >= 0 && b.y1 <= height)
+            << name << ": " << b.text << " runs out of the picture";
+      }
+      ASSERT_GE(boxes.size(), 20u) << name;
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          EXPECT_FALSE(overlap(boxes[i], boxes[j]))
+              << name << ": '" << boxes[i].text << "' and '" << boxes[j].text << "'";
+        }
+      }
+    }
+  }
+}
+
+// The budget's key and the seven marks are all there on a phone, above the
+// plot's rows, and a tick goes without its label only where that label
+// would come within 10 px of one kept before it.
+TEST(PhoneChart, KeepsEveryMarkAndDropsOnlyCollidingTickLabels) {
+  for (const WebRun& run : page_runs()) {
+    ASSERT_EQ(run.status, 0) << run.error;
+    for (const double width : {320.0, 390.0, 599.0}) {
+      ChartInput input = chart_input(run.result);
+      input.width = width;
+      const ChartLayout layout = chart_layout(input);
+      const std::string name = run.command + " at " + std::to_string(width);
+      ASSERT_TRUE(layout.narrow) << name;
+      EXPECT_EQ(layout.marks.size(), kReportPercentiles.size()) << name;
+      ASSERT_FALSE(layout.tick_labels.empty()) << name;
+      EXPECT_EQ(layout.tick_labels.front().text, "0억") << name;
+      const ChartBox& box = layout.box;
+      std::size_t kept = 0;
+      double last_right = -1e9;
+      for (const double t : layout.ticks) {
+        const std::string text = tick_label(t, layout.step);
+        const double x = box.left + (box.right - box.left) * t / layout.ticks.back();
+        const double half = text_width_px(text, 11) / 2;
+        if (kept < layout.tick_labels.size() && layout.tick_labels[kept].text == text) {
+          EXPECT_NEAR(layout.tick_labels[kept].at.x, std::clamp(x, 2 + half, width - 2 - half),
+                      1e-9)
+              << name << ": " << text;
+          last_right = layout.tick_labels[kept].at.x + half;
+          ++kept;
+        } else {
+          EXPECT_LT(std::min(x, width - 2 - half) - half, last_right + 10) << name << ": " << text;
+        }
+      }
+      EXPECT_EQ(kept, layout.tick_labels.size()) << name;
+      if (run.result.budget) {
+        EXPECT_EQ(layout.budget_label.text.rfind("예산 ", 0), 0u) << name;
+        EXPECT_GT(layout.box.top, layout.budget_label.at.y) << name;
+      }
+      EXPECT_GT(layout.box.top, layout.mean_label.at.y) << name;
+      for (const ChartLegendEntry& entry : layout.legend) EXPECT_LT(entry.y, layout.box.top);
+    }
+  }
+}
+
+// On the page the curves differ by more than colour: every event's path has
+// a dash pattern of its own, and its legend sample the same one.
+TEST(PageChart, EveryCurveHasItsOwnDash) {
+  for (std::size_t r : {std::size_t{1}, std::size_t{2}}) {
+    const WebRun& run = page_runs()[r];
+    ASSERT_EQ(run.status, 0) << run.error;
+    for (const double width : {390.0, 1000.0}) {
+      std::set<std::string> dashes;
+      int paths = 0;
+      std::set<std::string> legend_dashes;
+      for (const XmlElement& e : elements_of(chart_for_width(run, width, ""))) {
+        const bool curve = e.name == "path" && e.attributes.count("class") &&
+                           e.attributes.at("class").find("-cost") != std::string::npos;
+        const std::string dash =
+            e.attributes.count("stroke-dasharray") ? e.attributes.at("stroke-dasharray") : "";
+        if (curve) {
+          ++paths;
+          dashes.insert(dash);
+        }
+        const bool sample = e.name == "line" && e.attributes.count("class") &&
+                            e.attributes.at("class").size() == 2 &&
+                            e.attributes.at("class")[0] == 'e';
+        if (sample) legend_dashes.insert(dash);
+      }
+      EXPECT_GE(paths, kEventCount) << run.command << " at " << width;
+      EXPECT_EQ(dashes.size(), static_cast<std::size_t>(paths)) << run.command << " at " << width;
+      EXPECT_EQ(legend_dashes, dashes) << run.command << " at " << width;
+    }
+  }
+}
+
+double luminance(const std::string& hex) {
+  EXPECT_EQ(hex.size(), 7u) << hex;
+  double channel[3];
+  for (int k = 0; k < 3; ++k) {
+    const double c = std::stoi(hex.substr(1 + 2 * k, 2), nullptr, 16) / 255.0;
+    channel[k] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+}
+
+double contrast(const std::string& a, const std::string& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every colour the page's chart draws in stands out from its background:
+// texts 4.5:1, lines and marks 3:1, light and in the dark variant, whose
+// rules recolour the same classes.
+TEST(PageChart, ColoursMeetTheirContrastLightAndDark) {
+  for (const WebRun& run : page_runs()) {
+    ASSERT_EQ(run.status, 0) << run.error;
+    for (const double width : {390.0, 1000.0}) {
+      const std::string name = run.command + " at " + std::to_string(width);
+      const std::vector<XmlElement> elements = elements_of(chart_for_width(run, width, ""));
+      std::string background, style;
+      for (const XmlElement& e : elements) {
+        if (e.name == "rect" && e.attributes.count("class") && e.attributes.at("class") == "bg")
+          background = e.attributes.at("fill");
+        if (e.name == "style") style = e.text;
+      }
+      ASSERT_EQ(background, "#ffffff") << name;
+      for (const XmlElement& e : elements) {
+        const bool text = e.name == "text";
+        const char* key = text || e.name == "circle" ? "fill" : "stroke";
+        if (!e.attributes.count(key) || e.name == "rect") continue;
+        const std::string colour = e.attributes.at(key);
+        EXPECT_GE(contrast(colour, background), text ? 4.5 : 3.0)
+            << name << ": " << e.name << " " << colour << " " << e.text;
+      }
+      // The dark rules: ".enhsim-chart <selector>{fill:#...;stroke:#...}".
+      ASSERT_NE(style.find("@media (prefers-color-scheme: dark)"), std::string::npos) << name;
+      std::string dark_background;
+      std::vector<std::pair<std::string, std::string>> rules;  // selector, declarations
+      std::istringstream lines(style);
+      for (std::string line; std::getline(lines, line);) {
+        const std::size_t open = line.find('{');
+        if (line.rfind(".enhsim-chart ", 0) != 0 || open == std::string::npos) continue;
+        rules.emplace_back(line.substr(14, open - 14), line.substr(open + 1));
+        if (rules.back().first == ".bg") dark_background = line.substr(open + 6, 7);
+      }
+      ASSERT_EQ(dark_background.size(), 7u) << style;
+      ASSERT_GE(rules.size(), 10u) << style;
+      for (const auto& [selector, declarations] : rules) {
+        if (selector == ".bg" || selector == ".legend-box") continue;
+        for (const char* property : {"fill:", "stroke:"}) {
+          const std::size_t at = declarations.find(property);
+          if (at == std::string::npos) continue;
+          const std::string colour = declarations.substr(at + std::string(property).size(), 7);
+          if (colour == dark_background) continue;  // outlines and halos
+          const bool text = selector.rfind("text", 0) == 0;
+          EXPECT_GE(contrast(colour, dark_background), text ? 4.5 : 3.0)
+              << name << ": " << selector << " " << colour;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
