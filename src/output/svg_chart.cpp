@@ -225,9 +225,9 @@ std::string beyond_note(double share) {
 }
 
 // text in lines of at most room px, broken after its commas and, where a
-// part between them is wider than room, at its spaces.
+// piece between them is wider than room, at its spaces.
 std::vector<std::string> wrapped(std::string_view text, double font_px, double room) {
-  std::vector<std::string> parts;
+  std::vector<std::string> pieces;
   const auto split = [](std::string_view rest, std::string_view at, std::size_t keep) {
     std::vector<std::string> out;
     while (!rest.empty()) {
@@ -238,20 +238,20 @@ std::vector<std::string> wrapped(std::string_view text, double font_px, double r
     }
     return out;
   };
-  for (std::string& part : split(text, ", ", 1)) {
-    if (text_width_px(part, font_px) <= room) {
-      parts.push_back(std::move(part));
+  for (std::string& piece : split(text, ", ", 1)) {
+    if (text_width_px(piece, font_px) <= room) {
+      pieces.push_back(std::move(piece));
     } else {
-      for (std::string& word : split(part, " ", 0)) parts.push_back(std::move(word));
+      for (std::string& word : split(piece, " ", 0)) pieces.push_back(std::move(word));
     }
   }
   std::vector<std::string> lines;
   std::string line;
-  for (const std::string& part : parts) {
-    const std::string joined = line.empty() ? part : line + " " + part;
+  for (const std::string& piece : pieces) {
+    const std::string joined = line.empty() ? piece : line + " " + piece;
     if (!line.empty() && text_width_px(joined, font_px) > room) {
       lines.push_back(std::move(line));
-      line = part;
+      line = piece;
     } else {
       line = joined;
     }

@@ -438,9 +438,9 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-// The console's picture (and the page's run without a width) is byte for
-// byte the one drawn before the layout took a width: the references are
-// the console's --plot for the same arguments.
+// The console's picture (and the page's chart without a width) is byte for
+// byte the console's --plot for the same arguments, as drawn before the
+// layout took a width (in the colours it has drawn in since).
 TEST(CostChart, TheConsolesPictureIsAsItWas) {
   struct Case {
     const char* file;
