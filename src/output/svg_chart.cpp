@@ -16,8 +16,6 @@ using F = ChartFrame;
 
 constexpr const char* kFontFamily =
     "'Malgun Gothic', 'Apple SD Gothic Neo', 'Noto Sans CJK KR', 'Noto Sans KR', sans-serif";
-constexpr const char* kBudgetColour = "#e67e00";
-constexpr const char* kMeanColour = "#444444";
 
 // Positions of the report that get a mark, with their labels.
 constexpr const char* kMarkLabels[kReportPercentiles.size()] = {
@@ -124,13 +122,14 @@ struct Look {
   const char* legend_border;
 };
 
-// The console's picture as it has always been drawn.
-constexpr Look kConsoleLook = {false,     "#ffffff",   "#555555",     "#777777", "#dddddd",
-                               "#333333", kMeanColour, kBudgetColour, "#999999", "#cccccc"};
-
-// The page's: every text at 4.5:1 or more against the background, every line
-// at 3:1 or more, the dark variant (kDarkStyle) likewise.
-constexpr Look kPageLook = {true,      "#ffffff", "#595959", "#595959", "#949494",
+// On white every text stands at 4.5:1 or more (the subtitle 7.5, the note
+// 5.7, the budget 5.6) and every line at 3:1 or more (the grid and the
+// legend's frame 3.0, the leaders 4.5). The console's picture and the
+// page's draw in the same colours; only the page's carries the dark variant
+// (kDarkStyle), whose colours keep the same ratios against its background.
+constexpr Look kConsoleLook = {false,     "#ffffff", "#555555", "#666666", "#949494",
+                               "#333333", "#444444", "#a35200", "#767676", "#949494"};
+constexpr Look kPageLook = {true,      "#ffffff", "#555555", "#666666", "#949494",
                             "#333333", "#444444", "#a35200", "#767676", "#949494"};
 
 constexpr const char* kPageCurveColours[kEventCount] = {"#1f5fbf", "#c0392b", "#1e8449", "#7d3c98"};
@@ -226,9 +225,9 @@ std::string beyond_note(double share) {
 }
 
 // text in lines of at most room px, broken after its commas and, where a
-// part between them is wider than room, at its spaces.
+// piece between them is wider than room, at its spaces.
 std::vector<std::string> wrapped(std::string_view text, double font_px, double room) {
-  std::vector<std::string> parts;
+  std::vector<std::string> pieces;
   const auto split = [](std::string_view rest, std::string_view at, std::size_t keep) {
     std::vector<std::string> out;
     while (!rest.empty()) {
@@ -239,20 +238,20 @@ std::vector<std::string> wrapped(std::string_view text, double font_px, double r
     }
     return out;
   };
-  for (std::string& part : split(text, ", ", 1)) {
-    if (text_width_px(part, font_px) <= room) {
-      parts.push_back(std::move(part));
+  for (std::string& piece : split(text, ", ", 1)) {
+    if (text_width_px(piece, font_px) <= room) {
+      pieces.push_back(std::move(piece));
     } else {
-      for (std::string& word : split(part, " ", 0)) parts.push_back(std::move(word));
+      for (std::string& word : split(piece, " ", 0)) pieces.push_back(std::move(word));
     }
   }
   std::vector<std::string> lines;
   std::string line;
-  for (const std::string& part : parts) {
-    const std::string joined = line.empty() ? part : line + " " + part;
+  for (const std::string& piece : pieces) {
+    const std::string joined = line.empty() ? piece : line + " " + piece;
     if (!line.empty() && text_width_px(joined, font_px) > room) {
       lines.push_back(std::move(line));
-      line = part;
+      line = piece;
     } else {
       line = joined;
     }

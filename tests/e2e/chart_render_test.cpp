@@ -132,7 +132,7 @@ TEST_F(ChartInABrowser, ShowsOneColourPerEventWithCompare) {
   for (int event = 0; event <= 3; ++event) {
     EXPECT_GT(pixels_near(p, parse_colour(curve_colour(event))), 40u) << "event " << event;
   }
-  EXPECT_GT(pixels_near(p, parse_colour("#e67e00")), 40u) << "the budget line";
+  EXPECT_GT(pixels_near(p, parse_colour("#a35200")), 40u) << "the budget line";
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST(CostChart, TheBudgetLineMeetsItsCurveAtThePrintedShare) {
     int total_curves = 0;
     for (const XmlElement& e : elements_of(svg)) {
       if (e.name == "line" && e.attributes.count("stroke-dasharray") &&
-          e.attributes.at("stroke") == "#e67e00") {
+          e.attributes.at("stroke") == "#a35200") {
         budget_x = std::stod(e.attributes.at("x1"));
       }
       if (e.name != "path" || !e.attributes.count("class")) continue;
@@ -438,9 +438,9 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-// The console's picture (and the page's run without a width) is byte for
-// byte the one drawn before the layout took a width: the references are
-// the console's --plot for the same arguments.
+// The console's picture (and the page's chart without a width) is byte for
+// byte the console's --plot for the same arguments, as drawn before the
+// layout took a width (in the colours it has drawn in since).
 TEST(CostChart, TheConsolesPictureIsAsItWas) {
   struct Case {
     const char* file;
@@ -621,19 +621,21 @@ double contrast(const std::string& a, const std::string& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Every colour the page's chart draws in stands out from its background:
-// texts 4.5:1, lines and marks 3:1, light and in the dark variant, whose
-// rules recolour the same classes.
+// Every colour the chart draws in stands out from its background: texts
+// 4.5:1, lines and marks 3:1, in the console's picture and the page's, and
+// in the page's dark variant, whose rules recolour the same classes.
 TEST(PageChart, ColoursMeetTheirContrastLightAndDark) {
   for (const WebRun& run : page_runs()) {
     ASSERT_EQ(run.status, 0) << run.error;
-    for (const double width : {390.0, 1000.0}) {
+    for (const double width : {0.0, 390.0, 1000.0}) {
       const std::string name = run.command + " at " + std::to_string(width);
       const std::vector<XmlElement> elements = elements_of(chart_for_width(run, width, ""));
-      std::string background, style;
+      ASSERT_GE(elements.size(), 2u) << name;
+      ASSERT_EQ(elements[1].name == "style" ? elements[2].name : elements[1].name, "rect") << name;
+      const std::string background =
+          (elements[1].name == "style" ? elements[2] : elements[1]).attributes.at("fill");
+      std::string style;
       for (const XmlElement& e : elements) {
-        if (e.name == "rect" && e.attributes.count("class") && e.attributes.at("class") == "bg")
-          background = e.attributes.at("fill");
         if (e.name == "style") style = e.text;
       }
       ASSERT_EQ(background, "#ffffff") << name;
@@ -644,6 +646,10 @@ TEST(PageChart, ColoursMeetTheirContrastLightAndDark) {
         const std::string colour = e.attributes.at(key);
         EXPECT_GE(contrast(colour, background), text ? 4.5 : 3.0)
             << name << ": " << e.name << " " << colour << " " << e.text;
+      }
+      if (width == 0.0) {
+        EXPECT_EQ(style, "") << "the console's picture has no dark variant";
+        continue;
       }
       // The dark rules: ".enhsim-chart <selector>{fill:#...;stroke:#...}".
       ASSERT_NE(style.find("@media (prefers-color-scheme: dark)"), std::string::npos) << name;

@@ -232,7 +232,7 @@ async function screens(context) {
     // event's curve of the comparison and the budget's line.
     assert.ok(pixelsNear(picture, '#1f5fbf') > 1000, `${name}: no main curve in the screenshot`);
     for (const selector of ['path[stroke="#1f5fbf"]', 'path[stroke="#c0392b"]', 'path[stroke="#1e8449"]',
-      'path[stroke="#7d3c98"]', 'line[stroke="#e67e00"]']) {
+      'path[stroke="#7d3c98"]', 'line[stroke="#a35200"]']) {
       // The asked event has its attempt-cost curve beside its total-cost one.
       assert.ok(await page.locator(`#chart svg ${selector}`).count() >= 1, `${name}: no ${selector} in the chart`);
     }
