@@ -1260,7 +1260,7 @@ TEST_F(EndToEndAtATerminal, KeysTypedDuringTheBatchAreNotEchoed) {
 TEST_F(EndToEndAtATerminal, ADumbTerminalGetsNoEscapeSequences) {
   start(kLongBatch, 60, "TERM=dumb");
   ASSERT_TRUE(read_until(master_, seen_, "진행:", 30000)) << seen_;
-  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", 120000)) << seen_;
+  ASSERT_TRUE(read_until(master_, seen_, "14->15 시도횟수:", kLongBatchMilliseconds)) << seen_;
   ASSERT_TRUE(exited_within(5000));
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
   read_until(master_, seen_, "\x01", 300);
