@@ -377,6 +377,20 @@ async function phone(context) {
   for (const id of ['breakdown', 'destruction-counts', 'compare', 'ladder', 'exact', 'positions', 'histogram']) {
     assert.equal(await page.locator(`table[data-figure="${id}"] caption`).count(), 1, `table ${id}`);
   }
+  // The same trials asked again, from the field and from the slider: the
+  // share --budget prints for the same arguments and seed, without a run.
+  const runsBefore = await page.evaluate(() => document.body.dataset.state);
+  for (const move of [async () => page.fill('#budget-probe', '1,000억'), async () => page.locator('#budget-slider').fill('300')]) {
+    await move();
+    const amount = await page.inputValue('#budget-probe');
+    const asked = { ...values, budget: amount.replace(/[억,]/g, '') };
+    const share = JSON.parse(native([...argumentsFor(asked), '--json']).stdout).budget.share;
+    await page.waitForFunction((text) => document.querySelector('[data-figure="budget-probe"]').textContent === text,
+      percentText(share), { timeout: 10000 });
+    assert.equal(await page.evaluate(() => document.body.dataset.state), runsBefore, 'the probe made no run');
+    assert.match(await page.$eval('#chart svg', (svg) => svg.textContent), /예산 /, 'the chart shows the probe\'s budget');
+  }
+  await page.fill('#budget-probe', '');
   await page.screenshot({ path: join(outputDir, 'page-phone-results.png'), fullPage: true });
   await page.emulateMedia({ colorScheme: 'dark' });
   await page.screenshot({ path: join(outputDir, 'page-phone-dark.png'), fullPage: true });
