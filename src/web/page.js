@@ -362,6 +362,7 @@
     $('command').value = message.command;
     lastResult = message;
     $('chart').innerHTML = message.svg;
+    delete $('chart').dataset.width;  // the console's drawing until the engine's for this width
     labelChart();
     $('budget-probe').value = '';
     $('budget-slider').value = '0';
@@ -382,25 +383,19 @@
 
   // ---- The same trials asked again: another budget, the chart's width. ----
 
-  // The engine lays the chart out for the width it is shown at; at a
-  // desktop's width that is the console's own drawing.
-  const NARROW_CHART = 600;
+  // The engine lays the chart out for the width it is shown at, with its
+  // dark colours; until it answers the console's own drawing stands.
   let probeId = 0;
   let chartId = 0;
   const chartWidth = () => Math.round($('chart').clientWidth || window.innerWidth);
   function askChart() {
     if (!lastResult || run) return;
-    const budget = valueOf('budget-probe');
-    if (chartWidth() >= NARROW_CHART && budget === '') {
-      $('chart').innerHTML = lastResult.svg;
-      labelChart();
-      return;
-    }
-    runner.worker.postMessage({ type: 'chart', id: ++chartId, width: chartWidth(), budget });
+    runner.worker.postMessage({ type: 'chart', id: ++chartId, width: chartWidth(), budget: valueOf('budget-probe') });
   }
   function showChart(message) {
     if (message.id !== chartId || !message.svg) return;
     $('chart').innerHTML = message.svg;
+    $('chart').dataset.width = String(chartWidth());
     labelChart();
   }
   function labelChart() {

@@ -71,8 +71,12 @@ async function sameAsNative(context) {
     assert.equal(json.status, 0);
     assert.equal(await page.textContent('#result-json'), json.stdout, `JSON of ${args.join(' ')}`);
     assert.equal(await page.textContent('#report'), text.stdout, `text of ${args.join(' ')}`);
+    // The engine's drawing for the chart's width: the console's, with the
+    // page's dark colours and line styles beside it.
+    await page.waitForSelector('#chart[data-width]');
     assert.equal(await page.$eval('#chart', (chart) => chart.querySelectorAll('svg path').length > 0), true);
-    const pageSvg = await page.evaluate(() => new XMLSerializer().serializeToString(document.querySelector('#chart svg')));
+    const pageSvg = await page.evaluate(() => new XMLSerializer().serializeToString(document.querySelector('#chart svg'))
+      .replace(/<style[^>]*>[\s\S]*?<\/style>/, ''));
     const nativeSvg = readFileSync(svgFile, 'utf8');
     // The same drawing: the browser writes the parsed element back, so compare its paths and texts.
     const paths = (svg) => [...svg.matchAll(/ d="([^"]*)"/g)].map((m) => m[1]);
