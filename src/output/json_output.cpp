@@ -48,24 +48,6 @@ void budget_fields(std::string& out, const BudgetFigure& figure) {
   field(out, "interval95", interval_array(figure.interval95));
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; other
-// bytes, UTF-8 included, as they are.
-std::string string_value(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += formatted("\\u%04x", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
 std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
@@ -129,6 +111,22 @@ std::string histogram_array(const Histogram& histogram) {
 }
 
 }  // namespace
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += formatted("\\u%04x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
 
 std::string render_json(const RunResult& run) {
   const RunSettings& s = run.settings;
@@ -211,8 +209,6 @@ std::string render_json(const RunResult& run) {
   return out + "}\n";
 }
 
-std::string json_string(std::string_view text) { return string_value(text); }
-
 std::string json_strings(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (const std::string& text : texts) {
@@ -261,14 +257,14 @@ std::string render_page_figures(const RunResult& result) {
 std::string budget_probe_json(const BudgetFigure& figure) {
   std::string out = "{";
   budget_fields(out, figure);
-  field(out, "text", string_value(percent(figure.share)));
-  field(out, "interval", string_value(interval_text(figure.interval95)));
-  field(out, "amount_text", string_value(typed_amount_text(figure.amount)));
+  field(out, "text", json_string(percent(figure.share)));
+  field(out, "interval", json_string(interval_text(figure.interval95)));
+  field(out, "amount_text", json_string(typed_amount_text(figure.amount)));
   return out + "}";
 }
 
 std::string error_json(std::string_view message) {
   std::string out = "{";
-  field(out, "error", string_value(message));
+  field(out, "error", json_string(message));
   return out + "}";
 }
