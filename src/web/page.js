@@ -58,9 +58,7 @@
     for (const name of FIELDS) $(name).value = values[name] ?? (VALUES.includes(name) ? DEFAULTS[name] : '');
     for (const name of SWITCHES) $(name).checked = Boolean(values[name]);
     // A folded field with a value shows it.
-    if (OPTIONS.some((name) => ['stc', 'mvp', 'pcbang', 'trials', 'seed'].includes(name) && values[name])) {
-      $('advanced').open = true;
-    }
+    if (['stc', 'mvp', 'pcbang', 'trials', 'seed'].some((name) => values[name])) $('advanced').open = true;
     if (values.budget || values.spares || SWITCHES.some((name) => values[name])) $('figures-fold').open = true;
   }
   const remember = () => {
@@ -139,8 +137,7 @@
     await checker.ready;
     const id = ++checkId;
     showNotice();
-    const control = fields.filter((name) => CONTROL.test($(name).value));
-    if (control.length > 0 || FIELDS.some((name) => CONTROL.test($(name).value))) {
+    if (FIELDS.some((name) => CONTROL.test($(name).value))) {
       for (const name of fields) showMessage(name, CONTROL.test($(name).value) ? CONTROL_MESSAGE : '');
       showMessage('form', '');
       return false;

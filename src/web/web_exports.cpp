@@ -1,5 +1,5 @@
-// The functions the page's worker calls, and the two it is called back by
-// while a run goes on. Arguments travel as one string, one argument a line
+// The functions the page's worker calls, and the one it is called back by
+// when a run starts. Arguments travel as one string, one argument a line
 // (the page's fields hold no line breaks); the texts a call returns stay
 // valid until the next call.
 #include <emscripten/emscripten.h>
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "input/dialogue.h"
 #include "web/web_entry.h"
 
 namespace {
@@ -17,25 +16,16 @@ namespace {
 EM_JS(void, tell_run_started, (double expected_seconds), {
   if (Module["onRunStarted"]) Module["onRunStarted"](expected_seconds);
 });
-EM_JS(void, tell_batch_started, (double trials, double expected_seconds), {
-  if (Module["onBatchStarted"]) Module["onBatchStarted"](trials, expected_seconds);
-});
-EM_JS(void, tell_batch_ended, (), {
-  if (Module["onBatchEnded"]) Module["onBatchEnded"]();
-});
 // clang-format on
 
 // The worker cannot look at the count of trials while the run holds its only
-// thread, so the page hears when each batch starts, with the program's
-// estimate of its time, and when it ends.
+// thread, so the page hears once, before the first batch, the program's
+// estimate of the whole run's time, and draws one bar from it.
 class PageObserver : public RunObserver {
  public:
   void run_started(double expected_seconds) override { tell_run_started(expected_seconds); }
-  void batch_started(const std::atomic<std::size_t>&, std::size_t trials,
-                     double expected_seconds) override {
-    tell_batch_started(static_cast<double>(trials), expected_seconds);
-  }
-  void batch_ended() override { tell_batch_ended(); }
+  void batch_started(const std::atomic<std::size_t>&, std::size_t, double) override {}
+  void batch_ended() override {}
 };
 
 std::vector<std::string> split_lines(std::string_view text) {
@@ -76,12 +66,6 @@ EMSCRIPTEN_KEEPALIVE int enhsim_run(const char* arguments) {
 EMSCRIPTEN_KEEPALIVE const char* enhsim_event_labels() {
   static const std::string labels = event_labels_json();
   return labels.c_str();
-}
-
-// The dialogue's question for the event, which names every event.
-EMSCRIPTEN_KEEPALIVE const char* enhsim_event_prompt() {
-  static const std::string prompt = event_prompt();
-  return prompt.c_str();
 }
 
 // A text of the last run: 0 the JSON, 1 the report text, 2 the SVG, 3 the

@@ -5,8 +5,6 @@
 
 const engine = createEnhsim({
   onRunStarted: (seconds) => postMessage({ type: 'run-started', seconds }),
-  onBatchStarted: (trials, seconds) => postMessage({ type: 'batch-started', trials, seconds }),
-  onBatchEnded: () => postMessage({ type: 'batch-ended' }),
 });
 
 // Arguments travel one a line, as one C string: a line break would split an
@@ -19,7 +17,6 @@ const lines = (args) => args.join('\n');
 engine.then(
   (e) => postMessage({
     type: 'ready',
-    eventPrompt: e.ccall('enhsim_event_prompt', 'string', [], []),
     eventLabels: e.ccall('enhsim_event_labels', 'string', [], []),
   }),
   (error) => postMessage({ type: 'failed', message: String(error) }),
