@@ -2,20 +2,24 @@
 # Records what a build of the program prints for a fixed set of seeded runs,
 # one file per run, so that two builds can be compared byte for byte:
 #
-#   bench/seeded_outputs.sh OLD_BINARY /tmp/old
-#   bench/seeded_outputs.sh build/enhsim /tmp/new
+#   bench/seeded_outputs.sh OLD_BINARY /tmp/old [OLD_PAGE_DRIVER]
+#   bench/seeded_outputs.sh build/enhsim /tmp/new [NEW_PAGE_DRIVER]
 #   diff -r /tmp/old /tmp/new
 #
 # The runs cover both engines, every event, shallow and deep inputs, the
 # fixed settings' extremes, small and partial batches and every figure the
-# program derives from the records (text, JSON and the chart).
+# program derives from the records (text, JSON and the chart). A page
+# driver, when given, is a program that takes the console's arguments and
+# prints everything the page's entry returns for them; its output joins the
+# record as NAME.page.
 set -eu
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BINARY OUTPUT_FOLDER" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 BINARY OUTPUT_FOLDER [PAGE_DRIVER]" >&2
   exit 2
 fi
 binary=$1
 out=$2
+page=${3:-}
 mkdir -p "$out"
 
 # start target event [more options]
@@ -59,4 +63,13 @@ echo "$inputs" | while read -r start target event more; do
   # shellcheck disable=SC2086
   "$binary" "$@" $more --exact --breakdown --histogram --budget 10 --compare \
     --plot "$out/$name.svg" > "$out/$name.all.txt"
+  # shellcheck disable=SC2086
+  "$binary" "$@" $more --ladder --spares 2 --breakdown > "$out/$name.ladder.txt"
+  # shellcheck disable=SC2086
+  "$binary" "$@" $more --ladder --spares 2 --compare --json > "$out/$name.ladder.json"
+  if [ -n "$page" ]; then
+    # shellcheck disable=SC2086
+    "$page" "$@" $more --exact --breakdown --histogram --budget 10 --spares 1 --compare \
+      > "$out/$name.page"
+  fi
 done
