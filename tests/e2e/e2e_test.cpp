@@ -697,8 +697,11 @@ TEST(EndToEndNative, AHugeAnswerIsRejectedInBoundedMemory) {
   GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
 #endif
   const std::string input = std::string(48 << 20, '7') + "\n150 17 12 2.5 0\n";
+  // One thread: under this limit the stacks of a thread per core would not
+  // fit on a machine with many cores, and the reading is what is measured.
   const ProcessResult r = run_process(
-      {"/bin/sh", "-c", "ulimit -v 40000 && exec \"$0\"", ENHSIM_BINARY}, input, {}, 60000);
+      {"/bin/sh", "-c", "ulimit -v 40000 && exec \"$0\" --threads 1", ENHSIM_BINARY}, input, {},
+      60000);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n");
   EXPECT_EQ(r.out, "렙제 : " + kPrompts + report_with("0.00", "0.00", "0.00"));
