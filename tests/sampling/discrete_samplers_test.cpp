@@ -287,7 +287,7 @@ TEST(StandardNormal, FollowsTheNormalLawIntoItsTails) {
   const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
   constexpr int kFineDraws = 4000000;
   constexpr double kWidth = 0.01;
-  const double bounds[] = {3.6541528853610088, 4.5};
+  const double bounds[] = {kZigguratR, 4.5};
   long beyond[2] = {};
   expect_fits(
       "normal in bins of 0.01",
