@@ -6,16 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "sampling/discrete_samplers_impl.h"
+
 namespace {
 
 // Below this many the log factorial comes from a table; above it Stirling's
 // series with two correction terms is accurate to about 1e-16.
 constexpr int kFactorialTable = 256;
-
-// A sequential search whose remaining probability has fallen below this has
-// been pushed past the end of the distribution by rounding; it starts over.
-// Legitimately reaching it has probability far below 1e-290.
-constexpr double kTinyMass = 1e-300;
 
 // Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
 // a product of ratios, which costs less than the factorials' logarithms; it
@@ -59,32 +56,6 @@ double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
   if (k < kFactorialTable) return -mu + x * log_mu - log_factorial_table()[k];
   return (x - mu) + x * std::log1p((mu - x) / x) - 0.5 * std::log(x) - kHalfLog2Pi -
          stirling_tail(x);
-}
-
-// Inversion by sequential search: P(0) = first, P(k) = P(k - 1) * ratio(k),
-// for k up to last. A search that runs into mass below kTinyMass (where
-// rounding has eaten the rest) starts over with a new uniform.
-template <class Ratio>
-std::int64_t sequential_search(Rng& rng, double first, std::int64_t last, Ratio ratio) {
-  for (;;) {
-    double u = uniform_open(rng);
-    double f = first;
-    std::int64_t k = 0;
-    while (u > f && k <= last && f >= kTinyMass) {
-      u -= f;
-      ++k;
-      f *= ratio(k);
-    }
-    if (u <= f && k <= last) return k;
-  }
-}
-
-// Sequential search over the binomial probabilities from P(0) = q^n.
-std::int64_t binomial_inversion(Rng& rng, std::int64_t n, const BinomialParams& bp) {
-  const auto nd = static_cast<double>(n);
-  return sequential_search(rng, std::exp(nd * bp.log_q), n, [&](std::int64_t k) {
-    return bp.ratio * (nd - static_cast<double>(k) + 1) / static_cast<double>(k);
-  });
 }
 
 }  // namespace
@@ -141,57 +112,6 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   return log_v <= log_f;
 }
 
-namespace {
-
-// BTRS: transformed rejection with squeeze. Requires p <= 1/2 and n p >= 10.
-std::int64_t binomial_btrs(Rng& rng, std::int64_t n, const BinomialParams& bp) {
-  assert(bp.p <= 0.5 && static_cast<double>(n) * bp.p >= 10.0);
-  const BtrsHat hat = btrs_hat(static_cast<double>(n), bp);
-  for (;;) {
-    const double u = uniform_open(rng);
-    const double v = uniform_open(rng);
-    const double x = btrs_proposal(hat, u);
-    if (btrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
-    if (binomial_btrs_full_test(n, bp, hat, u, v, x)) return static_cast<std::int64_t>(x);
-  }
-}
-
-// Failures before one success: the floor of an exponential scaled by -1 / log q.
-std::int64_t geometric(Rng& rng, const NegativeBinomialParams& nb) {
-  return static_cast<std::int64_t>(std::log(uniform_open(rng)) / nb.log_q);
-}
-
-// Sequential search from P(0) = p^r with P(k) / P(k - 1) = q (r + k - 1) / k.
-std::int64_t negative_binomial_inversion(Rng& rng, std::int64_t r,
-                                         const NegativeBinomialParams& nb) {
-  const auto rd = static_cast<double>(r);
-  return sequential_search(rng, std::exp(rd * nb.log_p), INT64_MAX, [&](std::int64_t k) {
-    return nb.q * (rd + static_cast<double>(k) - 1) / static_cast<double>(k);
-  });
-}
-
-std::int64_t poisson_inversion(Rng& rng, double mean) {
-  const double first = std::exp(-mean);
-  for (;;) {
-    double u = uniform_open(rng);
-    double f = first;
-    std::int64_t k = 0;
-    bool lost = false;
-    while (u > f) {
-      u -= f;
-      ++k;
-      f *= mean / static_cast<double>(k);
-      if (f < kTinyMass) {
-        lost = true;
-        break;
-      }
-    }
-    if (!lost) return k;
-  }
-}
-
-}  // namespace
-
 bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {
   if (!ptrs_in_range(x)) return false;
   const double us = 0.5 - std::abs(u - 0.5);
@@ -208,29 +128,10 @@ bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {
   return std::log(scaled_v) <= log_f;
 }
 
-namespace {
-
-// PTRS: transformed rejection with squeeze. Requires mean >= 10.
-std::int64_t poisson_ptrs(Rng& rng, double mean) {
-  assert(mean >= 10.0);
-  const PtrsHat hat = ptrs_hat(mean);
-  for (;;) {
-    const double u = uniform_open(rng);
-    const double v = uniform_open(rng);
-    const double x = ptrs_proposal(hat, u);
-    if (ptrs_quick_accepts(hat, u, v, x)) return static_cast<std::int64_t>(x);
-    if (poisson_ptrs_full_test(hat, u, v, x)) return static_cast<std::int64_t>(x);
-  }
-}
-
 // The ziggurat of Marsaglia and Tsang (2000) over exp(-x^2 / 2): 256 layers
 // of equal area v stacked from the x axis. Layer i >= 1 is the rectangle
 // [0, x_i] x [f(x_i), f(x_i+1)]; the base layer is [0, r] x [0, f(r)] with
 // the tail beyond r, its width x_0 = v / f(r) making its area v too.
-constexpr double kZigguratR = 3.6541528853610088;  // x_1, the start of the tail
-
-}  // namespace
-
 const Ziggurat& ziggurat() {
   static const Ziggurat table = [] {
     Ziggurat z;
@@ -305,25 +206,6 @@ BinomialParams binomial_params(double success, double failure) {
   return bp;
 }
 
-std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params) {
-  assert(n >= 0);
-  std::int64_t k = 0;
-  if (n == 0 || params.p == 0.0) {
-    k = 0;
-  } else if (n == 1) {
-    k = uniform_open(rng) < params.p ? 1 : 0;
-  } else if (!binomial_by_btrs(static_cast<double>(n), params)) {
-    k = binomial_inversion(rng, n, params);
-  } else {
-    k = binomial_btrs(rng, n, params);
-  }
-  return params.flip ? n - k : k;
-}
-
-std::int64_t binomial(Rng& rng, std::int64_t n, double p) {
-  return binomial(rng, n, binomial_params(p, 1.0 - p));
-}
-
 NegativeBinomialParams negative_binomial_params(double success, double failure) {
   const double total = success + failure;
   NegativeBinomialParams nb;
@@ -338,104 +220,13 @@ NegativeBinomialParams negative_binomial_params(double success, double failure) 
   return nb;
 }
 
-std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialParams& params) {
-  assert(r >= 0);
-  if (r == 0 || params.q == 0.0) return 0;
-  if (r == 1) return geometric(rng, params);
-  const double mean = static_cast<double>(r) * params.odds;
-  if (mean < kSmallMean) return negative_binomial_inversion(rng, r, params);
-  if (r <= kGeometricSumLimit) {
-    std::int64_t k = 0;
-    for (std::int64_t i = 0; i < r; ++i) k += geometric(rng, params);
-    return k;
-  }
-  assert(negative_binomial_by_gamma(static_cast<double>(r), params));
-  return poisson(rng, gamma_variate(rng, static_cast<double>(r)) * params.odds);
-}
-
-std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p) {
-  return negative_binomial(rng, r, negative_binomial_params(p, 1.0 - p));
-}
-
-std::int64_t poisson(Rng& rng, double mean) {
-  assert(mean >= 0.0);
-  if (mean <= 0.0) return 0;
-  return mean < kSmallMean ? poisson_inversion(rng, mean) : poisson_ptrs(rng, mean);
-}
-
-namespace {
-
-// The full test of a gamma proposal (x, t = c x > -1, u) the quick acceptance
-// did not take.
-bool gamma_full_test(const GammaHat& hat, double x, double t, double u) {
-  // 1 - v + log v, expanded in t so that it keeps its precision for large d.
-  const double x2 = x * x;
-  return std::log(u) < 0.5 * x2 + hat.d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)));
-}
-
-// A normal of the given layer and sign at position x (|draw| = x) that fell
-// outside the layer's inner rectangle: the tail or the wedge test, with draws
-// from rng. True with the result when it is accepted.
-bool standard_normal_outside(Rng& rng, std::size_t layer, bool negative, double x, double& result) {
-  const Ziggurat& z = ziggurat();
-  if (layer == 0) {
-    // Beyond r in the base layer: the tail, exactly (Marsaglia 1964).
-    double a = 0.0;
-    double b = 0.0;
-    do {
-      a = -std::log(uniform_open(rng)) / kZigguratR;
-      b = -std::log(uniform_open(rng));
-    } while (b + b < a * a);
-    result = negative ? -(kZigguratR + a) : kZigguratR + a;
-    return true;
-  }
-  // In the wedge of the layer: a height within it, under the curve or not.
-  const double y = z.f[layer] + uniform_open(rng) * (z.f[layer + 1] - z.f[layer]);
-  result = negative ? -x : x;
-  return y < std::exp(-0.5 * x * x);
-}
-
-}  // namespace
-
-double gamma_variate(Rng& rng, double shape) {
-  assert(shape >= 1.0);
-  const GammaHat hat = gamma_hat(shape);
-  for (;;) {
-    double x = 0.0;
-    double t = 0.0;
-    do {
-      x = standard_normal(rng);
-      t = hat.c * x;
-    } while (t <= -1.0);
-    const double u = uniform_open(rng);
-    if (gamma_quick_accepts(x, u)) return gamma_value(hat, t);
-    if (gamma_full_test(hat, x, t, u)) return gamma_value(hat, t);
-  }
-}
-
-double gamma_finish(Rng& rng, double shape, double x, double u) {
-  const GammaHat hat = gamma_hat(shape);
-  const double t = hat.c * x;
-  if (t > -1.0 && gamma_full_test(hat, x, t, u)) return gamma_value(hat, t);
-  return gamma_variate(rng, shape);
-}
-
-double standard_normal(Rng& rng) {
-  const Ziggurat& z = ziggurat();
-  for (;;) {
-    // Independent bits of one word: the layer, the sign and the position.
-    const std::uint64_t word = rng.next();
-    const auto layer = static_cast<std::size_t>(word & (kZigguratLayers - 1));
-    const bool negative = ((word >> 8) & 1) != 0;
-    const double x = static_cast<double>(word >> 11) * 0x1p-53 * z.x[layer];
-    if (x < z.x[layer + 1]) return negative ? -x : x;  // inside the rectangle under the curve
-    double result = 0.0;
-    if (standard_normal_outside(rng, layer, negative, x, result)) return result;
-  }
-}
-
-double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x) {
-  double result = 0.0;
-  if (standard_normal_outside(rng, layer, negative, x, result)) return result;
-  return standard_normal(rng);
-}
+// The program's samplers, on its generator.
+template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&);
+template std::int64_t binomial(Rng&, std::int64_t, double);
+template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&);
+template std::int64_t negative_binomial(Rng&, std::int64_t, double);
+template std::int64_t poisson(Rng&, double);
+template double gamma_variate(Rng&, double);
+template double gamma_finish(Rng&, double, double, double);
+template double standard_normal(Rng&);
+template double standard_normal_finish(Rng&, std::size_t, bool, double);

@@ -1,7 +1,12 @@
 // Exact samplers for the binomial, negative binomial, Poisson and gamma
-// distributions at any size of parameter, driven by Rng. "Exact" means
-// rejection or inversion methods whose output follows the distribution up to
+// distributions at any size of parameter. "Exact" means rejection or
+// inversion methods whose output follows the distribution up to
 // floating-point rounding; no normal or other approximations.
+//
+// Each sampler takes its bits from any source with Rng's next(), so that
+// tests can drive every branch with chosen words. The program draws from Rng
+// only, whose instantiations discrete_samplers.cpp compiles once (declared
+// extern below); the bodies are in discrete_samplers_impl.h.
 #pragma once
 
 #include <array>
@@ -14,8 +19,9 @@
 
 // A double uniform on the open interval (0, 1): 53 random bits, centred in
 // their cell, so it is never 0 or 1 and its logarithm is always finite.
-inline double uniform_open(Rng& rng) {
-  return (static_cast<double>(rng.next() >> 11) + 0.5) * 0x1p-53;
+template <class Bits>
+inline double uniform_open(Bits& bits) {
+  return (static_cast<double>(bits.next() >> 11) + 0.5) * 0x1p-53;
 }
 
 // The constants of Binomial(n, p) that do not depend on n, for drawing many
@@ -64,8 +70,10 @@ BinomialParams binomial_params(double success, double failure);
 
 // Binomial(n, p): BTRS transformed rejection (Hormann 1993) when n p >= 10,
 // else inversion by sequential search. Requires n >= 0.
-std::int64_t binomial(Rng& rng, std::int64_t n, const BinomialParams& params);
-std::int64_t binomial(Rng& rng, std::int64_t n, double p);
+template <class Bits>
+std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params);
+template <class Bits>
+std::int64_t binomial(Bits& bits, std::int64_t n, double p);
 
 // BTRS's hat for Binomial(n, p) with p <= 1/2, and the proposal and quick
 // acceptance it makes from two uniforms: the whole of nearly every draw,
@@ -134,12 +142,15 @@ LANE_INLINE auto negative_binomial_by_gamma(T r, const NegativeBinomialParams& p
 // NegativeBinomial(r, p): inversion when the mean is small, a sum of
 // geometric draws for small r, else the Poisson mixture over a
 // Gamma(r, q / p) mean. Requires r >= 0.
-std::int64_t negative_binomial(Rng& rng, std::int64_t r, const NegativeBinomialParams& params);
-std::int64_t negative_binomial(Rng& rng, std::int64_t r, double p);
+template <class Bits>
+std::int64_t negative_binomial(Bits& bits, std::int64_t r, const NegativeBinomialParams& params);
+template <class Bits>
+std::int64_t negative_binomial(Bits& bits, std::int64_t r, double p);
 
 // Poisson(mean): PTRS transformed rejection (Hormann 1993) for mean >= 10,
 // else inversion. Requires mean >= 0.
-std::int64_t poisson(Rng& rng, double mean);
+template <class Bits>
+std::int64_t poisson(Bits& bits, double mean);
 
 // PTRS's hat for Poisson(mean), mean >= 10, with its proposal and quick
 // acceptance, as BTRS's above.
@@ -177,7 +188,8 @@ LANE_INLINE auto ptrs_quick_accepts(const PtrsHatOf<T>& hat, T u, T v, T x) {
 bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x);
 
 // Gamma(shape, 1) by Marsaglia and Tsang (2000). Requires shape >= 1.
-double gamma_variate(Rng& rng, double shape);
+template <class Bits>
+double gamma_variate(Bits& bits, double shape);
 
 // Its constants and quick acceptance, as BTRS's above: from a normal x with
 // t = c x > -1 and a uniform u, the draw is d (1 + t)^3.
@@ -202,18 +214,21 @@ LANE_INLINE T gamma_value(const GammaHatOf<T>& hat, T t) {
   return hat.d * ((1.0 + t) * (1.0 + t) * (1.0 + t));
 }
 // Finishes a draw whose proposal (x, u) was made elsewhere and not quickly
-// accepted (or had t <= -1): its full test, then proposals from rng.
-double gamma_finish(Rng& rng, double shape, double x, double u);
+// accepted (or had t <= -1): its full test, then proposals from bits.
+template <class Bits>
+double gamma_finish(Bits& bits, double shape, double x, double u);
 
 // Standard normal by the ziggurat method (Marsaglia and Tsang 2000, 256
 // layers; the tail beyond 3.65 by Marsaglia's exact method): one random word
 // and no logarithm for nearly every draw.
-double standard_normal(Rng& rng);
+template <class Bits>
+double standard_normal(Bits& bits);
 
 // The ziggurat's layers: layer i >= 1 is the rectangle [0, x_i] x [f(x_i),
 // f(x_(i+1))]; a position below x_(i+1) is under the curve. The base layer
-// 0 holds the tail beyond x_1.
+// 0 holds the tail beyond x_1 = kZigguratR.
 inline constexpr std::size_t kZigguratLayers = 256;
+inline constexpr double kZigguratR = 3.6541528853610088;
 struct Ziggurat {
   std::array<double, kZigguratLayers + 1> x{};  // x_0 .. x_256 = 0
   std::array<double, kZigguratLayers + 1> f{};  // exp(-x_i^2 / 2); f_256 = 1
@@ -221,9 +236,21 @@ struct Ziggurat {
 const Ziggurat& ziggurat();
 // Finishes a normal of the given layer and sign at position x (|draw| = x)
 // that fell outside the layer's inner rectangle: the tail or the wedge test,
-// then whole draws from rng until one is accepted.
-double standard_normal_finish(Rng& rng, std::size_t layer, bool negative, double x);
+// then whole draws from bits until one is accepted.
+template <class Bits>
+double standard_normal_finish(Bits& bits, std::size_t layer, bool negative, double x);
 
 // log(a!) - log(b!) for a, b >= 0, accurate even when a and b are large and
 // close (no cancellation between two huge log factorials).
 double log_factorial_difference(std::int64_t a, std::int64_t b);
+
+// The program's instantiations, compiled in discrete_samplers.cpp.
+extern template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&);
+extern template std::int64_t binomial(Rng&, std::int64_t, double);
+extern template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&);
+extern template std::int64_t negative_binomial(Rng&, std::int64_t, double);
+extern template std::int64_t poisson(Rng&, double);
+extern template double gamma_variate(Rng&, double);
+extern template double gamma_finish(Rng&, double, double, double);
+extern template double standard_normal(Rng&);
+extern template double standard_normal_finish(Rng&, std::size_t, bool, double);

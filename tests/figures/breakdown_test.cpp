@@ -44,6 +44,7 @@ TEST(Breakdown, OneRowPerStarFromStartToTarget) {
   // Star 15 holds 30% success at 3x the price of 14: its share is the largest.
   EXPECT_GT(d.rows[5].cost_share, d.rows[4].cost_share);
   EXPECT_EQ(d.no_destruction_exact, exact_no_destruction(b.model));
+  // Alpha 5.7e-7; a share off by 2.5 points (7.3 SE at 0.63) fails 99% of the time.
   EXPECT_NEAR(d.no_destruction_simulated, d.no_destruction_exact,
               5 * std::sqrt(d.no_destruction_exact * (1 - d.no_destruction_exact) / 20000));
 }

@@ -60,7 +60,9 @@ Batch run(const Case& c, std::size_t trials) {
 }
 
 // Simulated shares sit within five standard errors of the exact ones, and
-// the table stops once 99% of the trials are listed.
+// the table stops once 99% of the trials are listed. Alpha 5.7e-7 a share;
+// at 20,000 trials one off by 7.3 SE, 2.6 points near one half and 1.6 near
+// a tenth, fails 99% of the time.
 TEST(Spares, SimulatedSharesMatchTheExactLaw) {
   constexpr std::size_t kTrials = 20000;
   for (const Case& c : {kCases[0], kCases[1], kCases[4], kCases[5]}) {

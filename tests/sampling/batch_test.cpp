@@ -60,7 +60,11 @@ TEST(Batch, SamplerBatchesAreReproducibleToo) {
 // The path sampler's batches, those that climb to the restart star attempt
 // by attempt before sampling too (a start below it; event 3 climbs two stars
 // at once up to star 10, event 2 makes stars 5, 10 and 15 certain), give
-// the direct engine's distribution of costs and destructions.
+// the direct engine's distribution of costs and destructions. At 20,000
+// trials a gap of 0.031 fails 99% of the time: about three points of
+// success chance at the star below the target (0.008 a point at 0 to 22,
+// 0.005 at event 3). The attempts check is coarse, 5% and 50: it catches a
+// star's attempts counted twice or not at all, by the climb or the sampler.
 TEST(Batch, BothEnginesGiveTheSameCostDistribution) {
   struct Case {
     int stari, starf, event;

@@ -21,7 +21,11 @@ DirectEngine engine_for(const RunModel& model) {
 
 // Batch means: each of kGroups runs of kGroupTrials gives one mean per figure;
 // the spread of those means gives the standard error, and every run goes
-// through the interleaved lanes as a real batch does.
+// through the interleaved lanes as a real batch does. Five of those standard
+// errors (49 degrees of freedom) give alpha about 8e-6 a figure; a success
+// chance one point low at the start star moves the mean attempts of 12 to 17
+// by 6.5 SE (caught about 9 times in 10, two points always), at 12 to 21 by
+// 4.1 SE; one point low at star 19 of event 1, 10 to 20, by 5.0 SE.
 TEST(DirectEngine, MeansMatchTheExactChain) {
   struct Case {
     const char* name;
@@ -81,6 +85,8 @@ TEST(DirectEngine, MeansMatchTheExactChain) {
   }
 }
 
+// At 20,000 trials a side a gap of 0.031 fails 99% of the time; a success
+// chance one point low at star 17 gives 0.012, so about three points are caught.
 TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
   const RunModel model = model_for(150, 0, 12, 18);
   constexpr int kTrials = 20000;
@@ -107,7 +113,10 @@ TEST(DirectEngine, CostsFollowTheSameDistributionAsTheAttemptRule) {
 // runs (with other draws), never exceed what the trial pays later, and leave
 // the trial's own records as run gives them. Event 3 climbs two stars at
 // once up to star 10, so some stars are passed over, not stood at; event 2
-// makes stars 5, 10 and 15 certain.
+// makes stars 5, 10 and 15 certain. The distributions' check is the weak
+// one: at 20,000 trials it catches a gap of 0.031, about three points of
+// success chance at the target's last star; a passage recorded at the wrong
+// star, a rung off, moves it far more.
 TEST(DirectEngine, PassagesAreRunsToEachStarOnTheWay) {
   struct Case {
     int stari, starf, event;

@@ -47,7 +47,10 @@ class SampleMoments {
 };
 
 // Checks the sample against the theoretical mean and variance within five
-// standard errors; a distribution with no spread must be hit exactly.
+// standard errors; a distribution with no spread must be hit exactly. Each
+// check has alpha = 5.7e-7, and fails 99% of the time for a mean off by 7.3
+// standard errors (0.016 sd at 200,000 draws) or, for a near-normal law, a
+// variance off by 7.3 of its own (2.3%).
 void expect_moments(const std::string& name, const std::function<double()>& draw, double mean,
                     double variance) {
   SampleMoments moments;
@@ -61,6 +64,7 @@ void expect_moments(const std::string& name, const std::function<double()>& draw
   EXPECT_NEAR(moments.variance(), variance, 5 * moments.variance_error()) << name;
 }
 
+// At Binomial(1000, 0.3) a chance p off by 0.00024 moves the mean by 7.3 SE.
 TEST(Binomial, MeanAndVarianceMatchTheoryOnEveryBranch) {
   struct Case {
     const char* name;
@@ -173,14 +177,15 @@ TEST(Binomial, FollowsThePmfOnEveryBranch) {
     std::int64_t n;
     double p;
   };
+  // Beside each, the error in p that fails the fit 99% of the time.
   const Case cases[] = {
-      {"inversion", 30, 0.2},
-      {"rejection", 100, 0.3},
-      {"rejection by symmetry", 100, 0.8},
-      {"rejection, large n", 10000000, 0.3},
+      {"inversion", 30, 0.2},                 // 0.0012
+      {"rejection", 100, 0.3},                // 0.00086
+      {"rejection by symmetry", 100, 0.8},    // 0.00073
+      {"rejection, large n", 10000000, 0.3},  // 7.8e-6: 0.054 sd, the bins single values
       // Factorials on both sides of the table's end, and all past it.
-      {"rejection around k = 256", 600, 0.45},
-      {"rejection, every factorial past the table", 2000, 0.2},
+      {"rejection around k = 256", 600, 0.45},                   // 0.00045
+      {"rejection, every factorial past the table", 2000, 0.2},  // 0.00021
   };
   Rng rng(103);
   for (const Case& c : cases) {
@@ -228,12 +233,13 @@ TEST(NegativeBinomial, FollowsThePmfOnEveryBranch) {
     std::int64_t r;
     double p;
   };
+  // Beside each, the relative error in p that fails the fit 99% of the time.
   const Case cases[] = {
-      {"geometric", 1, 0.2},
-      {"inversion", 6, 0.6},
-      {"sum of geometrics", 3, 0.1},
-      {"gamma and Poisson", 20, 0.4},
-      {"gamma and Poisson, large mean", 1000, 0.01},
+      {"geometric", 1, 0.2},                          // 1.7%
+      {"inversion", 6, 0.6},                          // 0.45%
+      {"sum of geometrics", 3, 0.1},                  // 1.3%
+      {"gamma and Poisson", 20, 0.4},                 // 0.36%
+      {"gamma and Poisson, large mean", 1000, 0.01},  // 0.19%
   };
   Rng rng(202);
   for (const Case& c : cases) {
@@ -254,6 +260,7 @@ TEST(Poisson, MeanVarianceAndPmfMatchTheory) {
         "mean " + std::to_string(mu), [&] { return static_cast<double>(poisson(rng, mu)); }, mu,
         mu);
   }
+  // The fits fail 99% of the time for a mean off by 0.8%, 0.35% and 0.005%.
   for (const double mu : {4.0, 30.0, 1e6}) {
     const double sd = std::sqrt(mu);
     expect_fits(
@@ -264,6 +271,7 @@ TEST(Poisson, MeanVarianceAndPmfMatchTheory) {
   }
 }
 
+// A mean off by 0.016 sd is 1.6% of shape 1 and 1.6e-6 of shape 1e8.
 TEST(Gamma, MeanAndVarianceEqualTheShape) {
   Rng rng(401);
   for (const double shape : {1.0, 2.5, 40.0, 1e8}) {
@@ -272,6 +280,7 @@ TEST(Gamma, MeanAndVarianceEqualTheShape) {
   }
 }
 
+// Catches a mean off by 0.016 or a variance off by 2.3%.
 TEST(StandardNormal, HasZeroMeanAndUnitVariance) {
   Rng rng(501);
   expect_moments(
@@ -282,12 +291,15 @@ TEST(StandardNormal, HasZeroMeanAndUnitVariance) {
 // draw is accepted or not by the curve, would show a wrong test; the tails,
 // too thin for the bins, as counts beyond 3.65 (where the tail method takes
 // over) and beyond 4.5, each within five of its binomial standard errors.
+// The bins catch a scale off by 0.54%, the count beyond 3.65 a tail method
+// drawing 23% too many or too few; the count beyond 4.5 (27 expected) only
+// a tail drawn not at all (5.2 SE) or 2.4 times too often.
 TEST(StandardNormal, FollowsTheNormalLawIntoItsTails) {
   Rng rng(502);
   const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
   constexpr int kFineDraws = 4000000;
   constexpr double kWidth = 0.01;
-  const double bounds[] = {3.6541528853610088, 4.5};
+  const double bounds[] = {kZigguratR, 4.5};
   long beyond[2] = {};
   expect_fits(
       "normal in bins of 0.01",

@@ -108,14 +108,16 @@ TEST(LaneBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
     std::int64_t n;
     double p;
   };
+  // Beside each, the error in p that fails the fit 99% of the time. The
+  // correlation's bound (alpha 5.7e-7) fails as often for |r| >= 0.033.
   const Case cases[] = {
-      {"one", 1, 0.3},
-      {"inversion", 30, 0.2},
-      {"rejection", 100, 0.3},
-      {"rejection by symmetry", 100, 0.8},
-      {"rejection, large n", 10000000, 0.3},
-      {"rejection around k = 256", 600, 0.45},
-      {"rejection, every factorial past the table", 2000, 0.2},
+      {"one", 1, 0.3},                          // 0.0056
+      {"inversion", 30, 0.2},                   // 0.0012
+      {"rejection", 100, 0.3},                  // 0.00086
+      {"rejection by symmetry", 100, 0.8},      // 0.00073
+      {"rejection, large n", 10000000, 0.3},    // 7.8e-6: 0.054 sd, the bins single values
+      {"rejection around k = 256", 600, 0.45},  // 0.00045
+      {"rejection, every factorial past the table", 2000, 0.2},  // 0.00021
   };
   std::uint64_t seed = 601;
   for (const Case& c : cases) {
@@ -159,7 +161,9 @@ TEST(LaneBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
 // The gamma draws of the lanes against the one-at-a-time sampler's, by a
 // two-sample KS test at the shapes where the gamma's own rejection test
 // rejects most (it is 1 - 1/3 of the way to a plain transform of a normal),
-// each lane beside lanes that do not want a draw.
+// each lane beside lanes that do not want a draw. At alpha = 0.001 with
+// 100,002 draws a side it fails 99% of the time for a shape off by 2.9%,
+// 2.5% and 1.5%.
 TEST(LaneGamma, EveryLaneFollowsTheGammaLaw) {
   constexpr int kDraws = 100000;
   std::uint64_t seed = 801;
@@ -186,15 +190,16 @@ TEST(LaneNegativeBinomial, EveryLaneFollowsThePmfBesideEveryOtherBranch) {
     std::int64_t r;
     double p;
   };
+  // Beside each, the relative error in p that fails the fit 99% of the time.
   const Case cases[] = {
-      {"geometric", 1, 0.2},
-      {"inversion", 6, 0.6},
-      {"sum of geometrics", 3, 0.1},
-      {"gamma and Poisson", 20, 0.4},
+      {"geometric", 1, 0.2},           // 1.7%
+      {"inversion", 6, 0.6},           // 0.45%
+      {"sum of geometrics", 3, 0.1},   // 1.3%
+      {"gamma and Poisson", 20, 0.4},  // 0.36%
       // The smallest shape the gamma draws: where its own rejection test matters most.
-      {"gamma and Poisson, r = 5", 5, 0.002},
-      {"gamma and Poisson, large mean", 1000, 0.01},
-      {"gamma and Poisson, huge r", 3000000, 0.3},
+      {"gamma and Poisson, r = 5", 5, 0.002},         // 2.3%
+      {"gamma and Poisson, large mean", 1000, 0.01},  // 0.19%
+      {"gamma and Poisson, huge r", 3000000, 0.3},    // 0.0028%
   };
   std::uint64_t seed = 701;
   for (const Case& c : cases) {

@@ -24,7 +24,12 @@ TrialRecord one_trial(PathSampler& sampler, Rng& rng, Tally& tally) {
 
 // Per-trial means of every figure against the exact expectations of the
 // chain, within five standard errors estimated from the trials (a figure that
-// never varies must match to rounding).
+// never varies must match to rounding); alpha 5.7e-7 a figure. A success
+// chance one point low at the start star moves the mean attempts by 4.1 SE
+// at 12 to 17 (so 1.8 points fail 99% of the time) and 1.6 SE at 12 to 25;
+// one point low at the last star before the target moves them 2.0 SE at 0
+// to 17 and 100 SE at 12 to 25. The small cases are for the branches, not
+// for power.
 TEST(PathSampler, MeansMatchTheExactExpectations) {
   struct Case {
     const char* name;
@@ -81,7 +86,10 @@ TEST(PathSampler, MeansMatchTheExactExpectations) {
 }
 
 // The whole distribution of trial costs against the literal attempt-by-attempt
-// loop, where both are practical.
+// loop, where both are practical. At 20,000 trials a side the gap must be
+// about 0.031 to fail 99% of the time (see ks_critical); a success chance one
+// point low at the star below the target gives 0.009 at 12 to 22 and 0.013
+// at event 3, 8 to 18, so about three points are caught, one is not.
 TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
   struct Case {
     const char* name;
@@ -115,7 +123,11 @@ TEST(PathSampler, CostDistributionMatchesTheAttemptLoop) {
 // The sampler is exact for any order of elimination, so a fold that splits
 // its paths wrongly shows as a different distribution of whole trials: the
 // costs (which weigh each star's attempts by its price) and the destructions
-// against the direct engine's, which never folds anything.
+// against the direct engine's, which never folds anything. As above a gap of
+// 0.031 is caught; one point of success chance at the star below the target
+// gives 0.009 (12 to 22), 0.004 (event 1, 0 to 21), 0.006 (event 2) and
+// 0.010 (event 3): a fold that moves a share by less than a few points
+// passes, one that sends paths the wrong way does not.
 TEST(PathSampler, TrialsFollowTheDirectEnginesDistribution) {
   struct Case {
     const char* name;

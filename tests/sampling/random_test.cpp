@@ -33,7 +33,10 @@ TEST(Rng, PercentDrawsAreUniformOverZeroToNinetyNine) {
     ASSERT_LT(r, 100);
     ++counts[r];
   }
-  // Chi-square with 99 degrees of freedom: mean 99, sd 14; 99 + 6 sd.
+  // Chi-square with 99 degrees of freedom: mean 99, sd 14; 99 + 6 sd, alpha
+  // 5.7e-7. It fails 99% of the time for one value drawn 8.5% too often, but
+  // not for a bias as small as a 15-bit draw taken modulo 100 (noncentrality
+  // 4): the exact draws of below() are pinned in the stability tests.
   const double expected = kDraws / 100.0;
   double chi2 = 0.0;
   for (int c : counts) chi2 += (c - expected) * (c - expected) / expected;

@@ -77,7 +77,10 @@ TEST(ReferenceTrial, CountsCertainSuccessesAndDestructionsAtTwelveToFourteen) {
 
 // A fixed-seed batch against the exact expectations of the rules, per trial.
 // Each figure is allowed its rounding in the reference plus five standard
-// errors of the simulated mean, estimated from the trials themselves.
+// errors of the simulated mean, estimated from the trials themselves (alpha
+// 5.7e-7 a figure). At 100,000 trials a success chance one point low at 12
+// moves the mean attempts of 12 to 17 by 9.2 SE; one point low at 16 moves
+// the mean cost by 8.2 SE: either fails all but surely.
 struct Expectation {
   const char* name;
   double value;

@@ -23,7 +23,12 @@ inline double chi_square_critical(int df) {
 
 // Pearson's goodness of fit of draws (kFitDraws unless given) to pmf over lo..hi, in bins of
 // consecutive values holding at least 20 expected draws each; everything
-// below lo and above hi is pooled into the first and last bin.
+// below lo and above hi is pooled into the first and last bin. At alpha =
+// 0.001 a sampler whose law q is off fails 99% of the time once the
+// noncentrality draws * sum (q - pmf)^2 / pmf over the bins reaches about
+// 30 + 2.5 sqrt(df) (Patnaik's approximation); for a near-normal law at
+// 200,000 draws that is a mean off by about 0.02 of its sd, and 0.05 where
+// the bins hold single values. The tests' tables give it case by case.
 inline void expect_fits(const std::string& name, const std::function<std::int64_t()>& draw,
                         const std::function<double(std::int64_t)>& pmf, std::int64_t lo,
                         std::int64_t hi, int draws = kFitDraws) {

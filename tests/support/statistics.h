@@ -41,6 +41,11 @@ inline double ks_statistic(std::vector<double> a, std::vector<double> b) {
 }
 
 // The statistic's critical value at level alpha for samples of sizes n and m.
+// Its power: the statistic sits near the true largest gap G, with a spread
+// of sqrt(F (1 - F) (1 / n + 1 / m)) at a point where the laws' cdfs are
+// about F, so a gap of the critical value plus 2.33 of those spreads fails 99%
+// of the time; at n = m = 20,000 and alpha = 0.001 that is 0.0195 + 0.0117,
+// a gap of 0.031.
 inline double ks_critical(double alpha, std::size_t n, std::size_t m) {
   const double c = std::sqrt(-0.5 * std::log(alpha / 2));
   return c * std::sqrt(static_cast<double>(n + m) / (static_cast<double>(n) * m));
