@@ -99,6 +99,7 @@ int exit_status_for(RunFailure failure) {
       return kExitUsage;
     case RunFailure::kOutOfMemory:
     case RunFailure::kOutOfThreads:
+    case RunFailure::kBadPlan:
       break;
   }
   return kExitResources;

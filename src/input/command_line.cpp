@@ -15,6 +15,7 @@
 #include "model/events.h"
 #include "model/run_tables.h"
 #include "model/star_rules.h"
+#include "output/figure_entries.h"
 #include "sampling/tally.h"
 
 namespace {
@@ -148,9 +149,33 @@ std::string event_lines() {
 
 constexpr std::uint64_t kNoRange = 0;
 
+// The figure whose switch the entry is.
+const FigureEntry& figure_of(const OptionEntry& entry) {
+  const std::span<const FigureEntry> figures = figure_entries();
+  const auto figure = std::find_if(figures.begin(), figures.end(), [&](const FigureEntry& f) {
+    return f.option && std::string_view(f.option) == entry.name;
+  });
+  assert(figure != figures.end());
+  return *figure;
+}
+
+// A figure's switch, its help the figure's own.
+constexpr OptionEntry figure_switch(const char* name, Section section) {
+  return {name,
+          nullptr,
+          section,
+          kNoRange,
+          kNoRange,
+          [](const OptionEntry& entry, const char*, CommandLine& o, std::string&) {
+            figure_of(entry).ask(o.figures);
+            return true;
+          },
+          [](const OptionEntry& entry) { return figure_of(entry).help(); }};
+}
+
 // Each option once. The order is getopt's, which lists the candidates of an
 // ambiguous abbreviation in it; usage and help go section by section.
-const OptionEntry kOptionTable[] = {
+const OptionEntry kOwnOptions[] = {
     {"seed", "N", Section::kRun, 0, UINT64_MAX,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        std::uint64_t seed = 0;
@@ -260,36 +285,9 @@ const OptionEntry kOptionTable[] = {
               "확률(정확한 값과 모의 값),\n" +
               range_text(entry) + ". 예: --spares 3";
      }},
-    {"breakdown", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
-       return o.figures.breakdown = true;
-     },
-     [](const OptionEntry&) -> std::string {
-       return "시행이 시도하는 모든 별(시작 별 아래도)마다 시행 하나당\n"
-              "시도·파괴 횟수(정확한 값과 모의 값)와 그 별이 전체 강화\n"
-              "비용에서 차지하는 비중, 파괴 없이 목표에 도달할 확률,\n"
-              "그리고 파괴 횟수(0번, 1번, …)별 시행의 비율";
-     }},
-    {"compare", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
-       return o.figures.compare = true;
-     },
-     [](const OptionEntry&) {
-       return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
-              "총비용입니다.\n"
-              "정확한 평균값이 가장 낮은 이벤트에 * 표시. 표 위의 결과는\n고른 이벤트 하나의 "
-              "것입니다";
-     }},
-    {"ladder", nullptr, Section::kDecision, kNoRange, kNoRange,
-     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
-       return o.figures.ladder = true;
-     },
-     [](const OptionEntry&) -> std::string {
-       return "시작 별 다음 별부터 목표 별까지 별마다, 그 별에 처음\n도달할 때까지의 평균값(정확한 "
-              "값과 모의 값), 평균 파괴횟수,\n총비용 중앙값과 하위 10%, 파괴 없이 도달할 확률. "
-              "예: --ladder";
-     }},
+    figure_switch("breakdown", Section::kDecision),
+    figure_switch("compare", Section::kDecision),
+    figure_switch("ladder", Section::kDecision),
     {"plot", "FILE", Section::kDecision, kNoRange, kNoRange,
      [](const OptionEntry&, const char* value, CommandLine& o, std::string& error) {
        if (*value == '\0') {
@@ -313,14 +311,7 @@ const OptionEntry kOptionTable[] = {
               "표시하고, --compare면 이벤트마다 곡선,\n--budget이면 예산 선을 함께 그립니다. "
               "노작값이 0이 아니면\n총비용(실선)과 강화 비용(점선) 곡선을 함께 그립니다";
      }},
-    {"exact", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
-       return o.figures.exact = true;
-     },
-     [](const OptionEntry&) -> std::string {
-       return "결과 뒤에 마르코프 연쇄로 계산한 정확한 기댓값과\n시뮬레이션 평균값의 표준오차, "
-              "일곱 위치의 95% 구간을\n붙입니다. 예: --exact";
-     }},
+    figure_switch("exact", Section::kOutput),
     {"json", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
        o.format = OutputFormat::kJson;
@@ -329,11 +320,7 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) -> std::string {
        return "결과를 JSON 한 줄로 출력합니다 (다섯 값을 모두 옵션으로)";
      }},
-    {"histogram", nullptr, Section::kOutput, kNoRange, kNoRange,
-     [](const OptionEntry&, const char*, CommandLine& o, std::string&) {
-       return o.figures.histogram = true;
-     },
-     [](const OptionEntry&) -> std::string { return "결과 뒤에 비용 분포 히스토그램을 붙입니다"; }},
+    figure_switch("histogram", Section::kOutput),
     {"help", nullptr, Section::kOutput, kNoRange, kNoRange,
      [](const OptionEntry&, const char*, CommandLine& o, std::string&) { return o.help = true; },
      [](const OptionEntry&) -> std::string { return "이 도움말을 보여 주고 끝냅니다"; }, 'h'},
@@ -342,7 +329,22 @@ const OptionEntry kOptionTable[] = {
      [](const OptionEntry&) -> std::string { return "버전을 보여 주고 끝냅니다"; }},
 };
 
-constexpr std::size_t kOptionCount = std::size(kOptionTable);
+// The table with the switch of every figure it does not place itself, at
+// the end of the figures' section.
+const std::vector<OptionEntry>& option_table() {
+  static const std::vector<OptionEntry> table = [] {
+    std::vector<OptionEntry> out(std::begin(kOwnOptions), std::end(kOwnOptions));
+    for (const FigureEntry& figure : figure_entries()) {
+      if (!figure.option) continue;
+      const auto placed = std::find_if(out.begin(), out.end(), [&](const OptionEntry& entry) {
+        return std::string_view(entry.name) == figure.option;
+      });
+      if (placed == out.end()) out.push_back(figure_switch(figure.option, Section::kDecision));
+    }
+    return out;
+  }();
+  return table;
+}
 
 // Ids getopt returns for long options: the table's index past every char.
 constexpr int kFirstOptionId = 1000;
@@ -351,9 +353,9 @@ constexpr int kFirstOptionId = 1000;
 const std::vector<option>& getopt_options() {
   static const std::vector<option> table = [] {
     std::vector<option> out;
-    for (std::size_t k = 0; k < kOptionCount; ++k) {
-      out.push_back({kOptionTable[k].name,
-                     kOptionTable[k].placeholder ? required_argument : no_argument, nullptr,
+    for (std::size_t k = 0; k < option_table().size(); ++k) {
+      out.push_back({option_table()[k].name,
+                     option_table()[k].placeholder ? required_argument : no_argument, nullptr,
                      kFirstOptionId + static_cast<int>(k)});
     }
     out.push_back({nullptr, 0, nullptr, 0});
@@ -368,7 +370,7 @@ const std::vector<option>& getopt_options() {
 const std::string& getopt_short_options() {
   static const std::string letters = [] {
     std::string out = "+:";
-    for (const OptionEntry& entry : kOptionTable) {
+    for (const OptionEntry& entry : option_table()) {
       if (entry.short_name) {
         out += entry.short_name;
         if (entry.placeholder) out += ':';
@@ -380,7 +382,7 @@ const std::string& getopt_short_options() {
 }
 
 const OptionEntry* entry_for_short(int letter) {
-  for (const OptionEntry& entry : kOptionTable) {
+  for (const OptionEntry& entry : option_table()) {
     if (entry.short_name != 0 && entry.short_name == letter) return &entry;
   }
   return nullptr;
@@ -410,7 +412,7 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::vector<const OptionEntry*> nearest_options(std::string_view name) {
   std::vector<const OptionEntry*> nearest;
   std::size_t best = 2;
-  for (const OptionEntry& entry : kOptionTable) {
+  for (const OptionEntry& entry : option_table()) {
     const std::string_view candidate = entry.name;
     // Lengths apart by more than two need more than two edits; skipping them
     // also keeps a long argument from costing its length times the name's.
@@ -450,7 +452,7 @@ std::string bad_option_message(std::string_view arg, int short_option) {
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
   std::vector<const OptionEntry*> matches;
-  for (const OptionEntry& entry : kOptionTable) {
+  for (const OptionEntry& entry : option_table()) {
     if (name.empty()) break;
     const std::string_view candidate = entry.name;
     if (candidate == name) {
@@ -492,7 +494,7 @@ std::string check_discounts_before_dialogue(const CommandLine& options) {
 // The table's entries section by section, each section in the table's order.
 std::vector<const OptionEntry*> in_sections() {
   std::vector<const OptionEntry*> out;
-  for (const OptionEntry& entry : kOptionTable) out.push_back(&entry);
+  for (const OptionEntry& entry : option_table()) out.push_back(&entry);
   std::stable_sort(out.begin(), out.end(), [](const OptionEntry* a, const OptionEntry* b) {
     return a->section < b->section;
   });
@@ -546,8 +548,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
         getopt_long(argc, argv, getopt_short_options().c_str(), getopt_options().data(), nullptr);
     if (id == -1) break;
     const OptionEntry* entry = nullptr;
-    if (id >= kFirstOptionId && id < kFirstOptionId + static_cast<int>(kOptionCount)) {
-      entry = &kOptionTable[id - kFirstOptionId];
+    if (id >= kFirstOptionId && id < kFirstOptionId + static_cast<int>(option_table().size())) {
+      entry = &option_table()[static_cast<std::size_t>(id - kFirstOptionId)];
     } else if (id != '?' && id != ':') {
       entry = entry_for_short(id);
     }
@@ -644,6 +646,6 @@ std::string help_text(int columns) {
 
 std::vector<std::string> option_names() {
   std::vector<std::string> names;
-  for (const OptionEntry& entry : kOptionTable) names.emplace_back(entry.name);
+  for (const OptionEntry& entry : option_table()) names.emplace_back(entry.name);
   return names;
 }

@@ -1,25 +1,26 @@
 #include "output/json_output.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 #include "model/settings.h"
+#include "output/figure_entries.h"
 #include "output/svg_chart.h"
 #include "output/text_output.h"
 #include "text/amount_text.h"
 #include "text/number_conversion.h"
 #include "text/text_format.h"
 
-namespace {
-
 // The shortest text that reads back as the same double. The figures are
 // finite (amounts are bounded by kMaxAmountEok), so it is always a JSON number.
-std::string number(double value) {
+std::string json_number(double value) {
   assert(std::isfinite(value));
   return shortest_text(value);
 }
 
-void field(std::string& out, const char* key, const std::string& value) {
+void json_field(std::string& out, const char* key, const std::string& value) {
   if (out.back() != '{') out += ',';
   out += '"';
   out += key;
@@ -28,87 +29,49 @@ void field(std::string& out, const char* key, const std::string& value) {
 }
 
 // Amounts travel in currency units; the JSON gives them in 억.
-std::string amount(double units) { return number(units / kEok); }
+std::string json_amount(double units) { return json_number(units / kEok); }
 
-std::string interval_array(const std::array<double, 2>& interval) {
+std::string json_interval(const std::array<double, 2>& interval) {
   std::string out = "[";
-  out += number(interval[0]);
+  out += json_number(interval[0]);
   out += ',';
-  out += number(interval[1]);
+  out += json_number(interval[1]);
   out += ']';
   return out;
 }
 
-// The budget's fields, without the braces: the run's "budget" and the
-// page's probe write the same ones.
-void budget_fields(std::string& out, const BudgetFigure& figure) {
-  field(out, "amount", number(figure.amount));
-  field(out, "share", number(figure.share));
-  field(out, "standard_error", number(figure.standard_error));
-  field(out, "interval95", interval_array(figure.interval95));
+// The run's "budget" and the page's probe write the same fields.
+void json_budget_fields(std::string& out, const BudgetFigure& figure) {
+  json_field(out, "amount", json_number(figure.amount));
+  json_field(out, "share", json_number(figure.share));
+  json_field(out, "standard_error", json_number(figure.standard_error));
+  json_field(out, "interval95", json_interval(figure.interval95));
 }
 
-std::string attempts_object(const std::array<double, kReportedStars.size()>& attempts) {
+std::string json_attempts(const std::array<double, kReportedStars.size()>& attempts) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportedStars.size(); ++k) {
-    field(out, std::to_string(kReportedStars[k]).c_str(), number(attempts[k]));
+    json_field(out, std::to_string(kReportedStars[k]).c_str(), json_number(attempts[k]));
   }
   return out + "}";
 }
 
-std::string percentiles_object(const std::array<double, kReportPercentiles.size()>& positions) {
+std::string json_percentiles(const std::array<double, kReportPercentiles.size()>& positions) {
   std::string out = "{";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    field(out, std::to_string(kReportPercentiles[k]).c_str(), amount(positions[k]));
+    json_field(out, std::to_string(kReportPercentiles[k]).c_str(), json_amount(positions[k]));
   }
   return out + "}";
 }
 
-// A JSON array of one object per row, its fields written by fields(object, row).
-template <class Rows, class Fields>
-std::string object_array(const Rows& rows, Fields fields) {
-  std::string out = "[";
-  for (const auto& row : rows) {
-    if (out.size() > 1) out += ',';
-    std::string object = "{";
-    fields(object, row);
-    out += object + "}";
-  }
-  return out + "]";
-}
+namespace {
 
-std::string breakdown_array(const Breakdown& breakdown) {
-  return object_array(breakdown.rows, [](std::string& entry, const BreakdownRow& row) {
-    field(entry, "star", std::to_string(row.star));
-    field(entry, "attempts", number(row.attempts));
-    field(entry, "attempts_exact", number(row.attempts_exact));
-    field(entry, "destructions", number(row.destructions));
-    field(entry, "destructions_exact", number(row.destructions_exact));
-    field(entry, "cost_share", number(row.cost_share));
-  });
-}
-
-std::string compare_array(const std::vector<CompareRow>& rows) {
-  return object_array(rows, [](std::string& entry, const CompareRow& row) {
-    field(entry, "event", std::to_string(row.event));
-    // An event the discounts rule out has no figures.
-    field(entry, "mean", row.available ? amount(row.figures.mean) : "null");
-    field(entry, "destructions", row.available ? number(row.figures.destructions) : "null");
-    field(entry, "percentiles", row.available ? percentiles_object(row.figures.positions) : "null");
-    field(entry, "total_percentiles",
-          row.available ? percentiles_object(row.total_positions) : "null");
-    field(entry, "no_destruction", row.available ? number(row.no_destruction) : "null");
-  });
-}
-
-std::string histogram_array(const Histogram& histogram) {
-  return object_array(histogram.bins, [&](std::string& item, const HistogramBin& bin) {
-    field(item, "from", amount(bin.low));
-    field(item, "to", amount(bin.high));
-    field(item, "share",
-          number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
-  });
-}
+// The figures' fields in the order the JSON has always given them; a
+// figure's field not listed here follows them in the figures' order.
+constexpr const char* kFigureFieldOrder[] = {
+    "exact",  "percentile_intervals", "histogram", "budget", "no_destruction", "breakdown",
+    "spares", "destruction_counts",   "compare",   "ladder",
+};
 
 }  // namespace
 
@@ -131,81 +94,33 @@ std::string json_string(std::string_view text) {
 std::string render_json(const RunResult& run) {
   const RunSettings& s = run.settings;
   std::string out = "{";
-  field(out, "level", std::to_string(s.level));
-  field(out, "start", std::to_string(s.stari));
-  field(out, "target", std::to_string(s.starf));
-  field(out, "nojak", number(s.nojak));
-  field(out, "event", std::to_string(s.event));
-  field(out, "stc", std::to_string(s.stc));
-  field(out, "mvp", std::to_string(s.mvp));
-  field(out, "pcbang", std::to_string(s.pcbang));
-  field(out, "trials", std::to_string(run.trials));
-  field(out, "seed", std::to_string(run.seed));
-  field(out, "mean", amount(run.report.mean));
-  field(out, "destructions", number(run.report.destructions));
-  field(out, "percentiles", percentiles_object(run.report.positions));
-  field(out, "attempts", attempts_object(run.report.attempts));
-  if (run.exact) {
-    std::string exact = "{";
-    field(exact, "mean", amount(run.exact->mean));
-    field(exact, "destructions", number(run.exact->destructions));
-    field(exact, "attempts", attempts_object(run.exact->attempts));
-    field(exact, "standard_error", amount(run.exact->standard_error));
-    field(out, "exact", exact + "}");
+  json_field(out, "level", std::to_string(s.level));
+  json_field(out, "start", std::to_string(s.stari));
+  json_field(out, "target", std::to_string(s.starf));
+  json_field(out, "nojak", json_number(s.nojak));
+  json_field(out, "event", std::to_string(s.event));
+  json_field(out, "stc", std::to_string(s.stc));
+  json_field(out, "mvp", std::to_string(s.mvp));
+  json_field(out, "pcbang", std::to_string(s.pcbang));
+  json_field(out, "trials", std::to_string(run.trials));
+  json_field(out, "seed", std::to_string(run.seed));
+  json_field(out, "mean", json_amount(run.report.mean));
+  json_field(out, "destructions", json_number(run.report.destructions));
+  json_field(out, "percentiles", json_percentiles(run.report.positions));
+  json_field(out, "attempts", json_attempts(run.report.attempts));
+  std::vector<JsonField> fields;
+  for (const FigureEntry& figure : figure_entries()) {
+    if (!figure.present(run)) continue;
+    for (JsonField& f : figure.json(run)) fields.push_back(std::move(f));
   }
-  if (run.position_intervals) {
-    std::string intervals = "{";
-    for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-      const auto& interval = (*run.position_intervals)[k];
-      field(intervals, std::to_string(kReportPercentiles[k]).c_str(),
-            interval ? interval_array({(*interval)[0] / kEok, (*interval)[1] / kEok}) : "null");
-    }
-    field(out, "percentile_intervals", intervals + "}");
-  }
-  if (run.histogram) field(out, "histogram", histogram_array(*run.histogram));
-  if (run.budget) {
-    std::string budget = "{";
-    budget_fields(budget, *run.budget);
-    field(out, "budget", budget + "}");
-  }
-  if (run.breakdown) {
-    std::string no_destruction = "{";
-    field(no_destruction, "exact", number(run.breakdown->no_destruction_exact));
-    field(no_destruction, "simulated", number(run.breakdown->no_destruction_simulated));
-    field(out, "no_destruction", no_destruction + "}");
-    field(out, "breakdown", breakdown_array(*run.breakdown));
-  }
-  if (run.spares) {
-    std::string spares = "{";
-    field(spares, "count", std::to_string(run.spares->count));
-    field(spares, "exact", number(run.spares->exact));
-    field(spares, "simulated", number(run.spares->simulated));
-    field(spares, "standard_error", number(run.spares->standard_error));
-    field(spares, "interval95", interval_array(run.spares->interval95));
-    field(out, "spares", spares + "}");
-  }
-  if (!run.destruction_counts.empty()) {
-    const auto fields = [](std::string& entry, const DestructionCountRow& row) {
-      // The last row stands for every count past the ones listed.
-      field(entry, "count", row.count ? std::to_string(*row.count) : "null");
-      field(entry, "exact", number(row.exact));
-      field(entry, "simulated", number(row.simulated));
+  std::stable_sort(fields.begin(), fields.end(), [](const JsonField& a, const JsonField& b) {
+    const auto rank = [](const std::string& key) {
+      return std::find(std::begin(kFigureFieldOrder), std::end(kFigureFieldOrder), key) -
+             std::begin(kFigureFieldOrder);
     };
-    field(out, "destruction_counts", object_array(run.destruction_counts, fields));
-  }
-  if (!run.compare.empty()) field(out, "compare", compare_array(run.compare));
-  if (!run.ladder.empty()) {
-    const auto fields = [](std::string& entry, const LadderRow& row) {
-      field(entry, "star", std::to_string(row.star));
-      field(entry, "mean", amount(row.mean));
-      field(entry, "mean_exact", amount(row.mean_exact));
-      field(entry, "destructions", number(row.destructions));
-      field(entry, "median", amount(row.median));
-      field(entry, "p90", amount(row.p90));
-      field(entry, "no_destruction_exact", number(row.no_destruction_exact));
-    };
-    field(out, "ladder", object_array(run.ladder, fields));
-  }
+    return rank(a.key) < rank(b.key);
+  });
+  for (const JsonField& f : fields) json_field(out, f.key.c_str(), f.value);
   return out + "}\n";
 }
 
@@ -223,10 +138,10 @@ std::string render_page_figures(const RunResult& result) {
   for (const FigureCard& card : figure_cards(result)) {
     if (cards.size() > 1) cards += ',';
     std::string object = "{";
-    field(object, "figure", json_string(card.figure));
-    field(object, "label", json_string(card.label));
-    field(object, "value", json_string(card.value));
-    field(object, "detail", json_string(card.detail));
+    json_field(object, "figure", json_string(card.figure));
+    json_field(object, "label", json_string(card.label));
+    json_field(object, "value", json_string(card.value));
+    json_field(object, "detail", json_string(card.detail));
     cards += object + "}";
   }
   cards += "]";
@@ -239,32 +154,32 @@ std::string render_page_figures(const RunResult& result) {
       rows += json_strings(row);
     }
     std::string object = "{";
-    field(object, "id", json_string(table.id));
-    field(object, "caption", json_string(table.caption));
-    field(object, "head", json_strings(table.head));
-    field(object, "rows", rows + "]");
-    field(object, "notes", json_strings(table.notes));
+    json_field(object, "id", json_string(table.id));
+    json_field(object, "caption", json_string(table.caption));
+    json_field(object, "head", json_strings(table.head));
+    json_field(object, "rows", rows + "]");
+    json_field(object, "notes", json_strings(table.notes));
     tables += object + "}";
   }
   std::string out = "{";
-  if (result.chart) field(out, "inputs", json_string(chart_input(result).title));
-  field(out, "cards", cards);
-  field(out, "sentence", json_string(figure_cards_sentence(result)));
-  field(out, "tables", tables + "]");
+  if (result.chart) json_field(out, "inputs", json_string(chart_input(result).title));
+  json_field(out, "cards", cards);
+  json_field(out, "sentence", json_string(figure_cards_sentence(result)));
+  json_field(out, "tables", tables + "]");
   return out + "}";
 }
 
 std::string budget_probe_json(const BudgetFigure& figure) {
   std::string out = "{";
-  budget_fields(out, figure);
-  field(out, "text", json_string(percent(figure.share)));
-  field(out, "interval", json_string(interval_text(figure.interval95)));
-  field(out, "amount_text", json_string(typed_amount_text(figure.amount)));
+  json_budget_fields(out, figure);
+  json_field(out, "text", json_string(percent(figure.share)));
+  json_field(out, "interval", json_string(interval_text(figure.interval95)));
+  json_field(out, "amount_text", json_string(typed_amount_text(figure.amount)));
   return out + "}";
 }
 
 std::string error_json(std::string_view message) {
   std::string out = "{";
-  field(out, "error", json_string(message));
+  json_field(out, "error", json_string(message));
   return out + "}";
 }

@@ -1,12 +1,39 @@
 // The JSON format: render_json in output/render.h.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "figures/budget.h"
+#include "figures/report.h"
 #include "output/render.h"
+
+// The pieces every figure's fields are written with: a number as the
+// shortest text that reads back the same (finite), an amount from currency
+// units in 억, an interval as a pair, a field appended to an object begun
+// with '{', the report's percentiles and attempts as objects.
+std::string json_number(double value);
+std::string json_amount(double units);
+std::string json_interval(const std::array<double, 2>& interval);
+void json_field(std::string& object, const char* key, const std::string& value);
+std::string json_percentiles(const std::array<double, kReportPercentiles.size()>& positions);
+std::string json_attempts(const std::array<double, kReportedStars.size()>& attempts);
+void json_budget_fields(std::string& object, const BudgetFigure& figure);
+
+// A JSON array of one object per row, its fields written by fields(object, row).
+template <class Rows, class Fields>
+std::string json_object_array(const Rows& rows, Fields fields) {
+  std::string out = "[";
+  for (const auto& row : rows) {
+    if (out.size() > 1) out += ',';
+    std::string object = "{";
+    fields(object, row);
+    out += object + "}";
+  }
+  return out + "]";
+}
 
 // text as a JSON string, quotes included; control characters escaped.
 std::string json_string(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "model/events.h"
 #include "model/settings.h"
+#include "output/figure_entries.h"
 #include "output/render.h"
 #include "text/amount_text.h"
 #include "text/text_format.h"
@@ -278,19 +279,9 @@ std::string format_histogram(const Histogram& histogram, int width) {
 
 std::string render_text(const RunResult& result, int columns) {
   std::string out = format_report(result.report);
-  if (result.exact) out += format_exact_block(*result.exact);
-  if (result.position_intervals) {
-    out += format_position_intervals(result.report, *result.position_intervals);
+  for (const FigureEntry& figure : figure_entries()) {
+    if (figure.present(result)) out += figure.text(result, columns);
   }
-  if (result.budget) out += format_budget_line(*result.budget);
-  if (result.spares) out += format_spares_line(*result.spares);
-  if (result.breakdown) out += format_breakdown(*result.breakdown);
-  if (!result.destruction_counts.empty()) {
-    out += format_destruction_counts(result.destruction_counts);
-  }
-  if (result.histogram) out += format_histogram(*result.histogram, columns);
-  if (!result.compare.empty()) out += format_compare(result.compare, result.seed, result.trials);
-  if (!result.ladder.empty()) out += format_ladder(result.ladder);
   return out;
 }
 

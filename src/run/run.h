@@ -84,6 +84,7 @@ enum class RunFailure {
   kTooManyAttempts,  // the batch's counts would overflow: fewer trials needed
   kOutOfMemory,
   kOutOfThreads,
+  kBadPlan,  // the run's plan broke one of its rules (a fault of the program): nothing ran
 };
 
 struct RunOutcome {
@@ -113,6 +114,6 @@ class RunObserver {
   virtual void sorting_started() {}
 };
 
-// Runs the batch and every figure of the request. Requires trials > 0 and
-// threads > 0.
+// Runs the batch and every figure of the request, as its plan
+// (run/run_plan.h) says. Requires trials > 0 and threads > 0.
 RunOutcome run_simulation(const RunRequest& request, RunObserver* observer = nullptr);

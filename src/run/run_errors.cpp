@@ -24,3 +24,8 @@ std::string too_many_attempts_message(double attempts_per_trial, std::size_t tri
       "줄이세요.",
       attempts_per_trial, trials);
 }
+
+std::string bad_plan_message(const char* rule) {
+  return std::string("프로그램 오류로 실행 계획이 맞지 않아 시뮬레이션을 시작하지 않았습니다(") +
+         rule + ").";
+}

@@ -14,3 +14,6 @@ std::string out_of_threads_message(unsigned threads);
 // A batch whose trials average attempts_per_trial attempts would overflow
 // the tally's 64-bit counts at this many trials.
 std::string too_many_attempts_message(double attempts_per_trial, std::size_t trials);
+
+// The run's plan broke the rule named (in English, for a report of the fault).
+std::string bad_plan_message(const char* rule);
