@@ -9,6 +9,7 @@
 
 #include "output/svg_chart.h"
 #include "process_runner.h"
+#include "support/temp_folder.h"
 
 #ifdef ENHSIM_HAVE_PNG
 #include <png.h>
@@ -65,11 +66,9 @@ class ChartInABrowser : public testing::Test {
       if (std::getenv("ENHSIM_REQUIRE_BROWSER_TESTS") != nullptr) FAIL() << missing;
       GTEST_SKIP() << missing;
     }
-    dir_ = fs::temp_directory_path() /
-           ("enhsim-chart-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = new_temp_folder("chart-" + std::string(testing::UnitTest::GetInstance()
+                                                      ->current_test_info()
+                                                      ->name()));
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);

@@ -22,6 +22,7 @@
 #include "process_runner.h"
 #include "support/default_signals.h"
 #include "support/json_reader.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -488,9 +489,8 @@ TEST_P(EndToEnd, APlotThatCannotBeWrittenFailsAfterTheReport) {
 }
 
 TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("enhsim-plot-" + GetParam().name + ".svg");
-  std::filesystem::remove(path);
+  const std::filesystem::path folder = new_temp_folder("plot-" + GetParam().name);
+  const std::filesystem::path path = folder / "chart.svg";
   const ProcessResult plain = run_enhsim("", one_line_with({"--seed=2"}));
   const ProcessResult r = run_enhsim("", one_line_with({"--seed=2", "--plot", path.string()}));
   EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -499,7 +499,7 @@ TEST_P(EndToEnd, APlotIsWrittenBesideTheReport) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(folder);
 }
 
 // Names outside any one code page, in a folder of such a name, as under a

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/default_signals.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,12 +20,9 @@ namespace fs = std::filesystem;
 class FileOutput : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("enhsim-file-output-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = new_temp_folder("file-output-" + std::string(testing::UnitTest::GetInstance()
+                                                            ->current_test_info()
+                                                            ->name()));
   }
   void TearDown() override { fs::remove_all(dir_); }
 
