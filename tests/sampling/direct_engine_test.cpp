@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sampling/random.h"
-#include "sampling/reference_trial.h"
+#include "support/reference_trial.h"
 #include "support/model_for.h"
 #include "support/statistics.h"
 
