@@ -12,6 +12,9 @@
 
 // The positions of the sorted costs, in percent, cheapest first.
 inline constexpr std::array<int, 7> kReportPercentiles = {1, 10, 25, 50, 75, 90, 99};
+// Their names wherever a face shows them, in the same order.
+inline constexpr std::array<const char*, kReportPercentiles.size()> kReportPositionLabels = {
+    "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
 // The stars whose attempts per trial the report shows.
 inline constexpr std::array<int, 3> kReportedStars = {12, 13, 14};
 
