@@ -47,6 +47,12 @@ inline double total_cost(const TrialRecord& record, double replacement) {
   return record.cost + static_cast<double>(record.brk) * replacement;
 }
 
+// The mean total cost of trials that spent spent (currency units) on their
+// attempts and made destructions, each replaced at nojak 억: the report's
+// mean. Currency units. Requires trials > 0.
+double mean_with_replacements(double spent, std::int64_t destructions, std::size_t trials,
+                              double nojak);
+
 // Sorts the records by total cost, cheapest first. This undoes the cost
 // order, so the run calls it only after every figure of that order is taken.
 // scratch as for sort_costs.
