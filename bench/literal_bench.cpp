@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "model/run_tables.h"
-#include "sampling/reference_trial.h"
+#include "support/reference_trial.h"
 
 namespace {
 

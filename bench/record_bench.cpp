@@ -8,7 +8,7 @@
 #include "model/run_model.h"
 #include "sampling/batch.h"
 #include "sampling/record_buffer.h"
-#include "sampling/record_sort.h"
+#include "support/sort_by_cost.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,45 +29,23 @@ constexpr double kProgressAfterSeconds = 1.0;
 class ConsoleProgress : public RunObserver {
  public:
   void run_started(double expected_seconds) override {
-    total_seconds_ = expected_seconds;
+    share_.run_started(expected_seconds);
     if (expected_seconds > kProgressAfterSeconds && stderr_is_terminal()) {
-      line_.emplace([this] { return share_done(); },
+      line_.emplace([this] { return share_.share_done(); },
                     [this] { return sorting_ ? std::string("기록 정렬 중") : std::string(); });
     }
   }
   void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
                      double expected_seconds) override {
-    std::lock_guard lock(mutex_);
-    batch_done_ = &trials_done;
-    batch_trials_ = trials;
-    batch_seconds_ = expected_seconds;
+    share_.batch_started(trials_done, trials, expected_seconds);
     sorting_ = false;
   }
   void sorting_started() override { sorting_ = true; }
-  void batch_ended() override {
-    std::lock_guard lock(mutex_);
-    finished_seconds_ += batch_seconds_;
-    batch_done_ = nullptr;
-  }
+  void batch_ended() override { share_.batch_ended(); }
   void run_ended() override { line_.reset(); }
 
  private:
-  double share_done() {
-    std::lock_guard lock(mutex_);
-    double seconds = finished_seconds_;
-    if (batch_done_ != nullptr && batch_trials_ > 0) {
-      seconds += batch_seconds_ * static_cast<double>(batch_done_->load()) /
-                 static_cast<double>(batch_trials_);
-    }
-    return total_seconds_ > 0 ? seconds / total_seconds_ : 0.0;
-  }
-
-  std::mutex mutex_;
-  double total_seconds_ = 0;
-  double finished_seconds_ = 0;  // of the batches that have ended
-  const std::atomic<std::size_t>* batch_done_ = nullptr;
-  std::size_t batch_trials_ = 0;
-  double batch_seconds_ = 0;
+  RunShare share_;
   std::atomic<bool> sorting_{false};  // read by the drawing thread
   std::optional<ProgressLine> line_;  // last: drawn from its thread until reset
 };

@@ -33,6 +33,35 @@ std::string duration(double seconds) {
 
 }  // namespace
 
+void RunShare::run_started(double expected_seconds) {
+  std::lock_guard lock(mutex_);
+  total_seconds_ = expected_seconds;
+}
+
+void RunShare::batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                             double expected_seconds) {
+  std::lock_guard lock(mutex_);
+  batch_done_ = &trials_done;
+  batch_trials_ = trials;
+  batch_seconds_ = expected_seconds;
+}
+
+void RunShare::batch_ended() {
+  std::lock_guard lock(mutex_);
+  finished_seconds_ += batch_seconds_;
+  batch_done_ = nullptr;
+}
+
+double RunShare::share_done() {
+  std::lock_guard lock(mutex_);
+  double seconds = finished_seconds_;
+  if (batch_done_ != nullptr && batch_trials_ > 0) {
+    seconds += batch_seconds_ * static_cast<double>(batch_done_->load()) /
+               static_cast<double>(batch_trials_);
+  }
+  return total_seconds_ > 0 ? seconds / total_seconds_ : 0.0;
+}
+
 std::string format_progress(double share, double elapsed_seconds, int columns,
                             std::string_view step) {
   char percent[16];

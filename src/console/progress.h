@@ -23,6 +23,29 @@
 std::string format_progress(double share, double elapsed_seconds, int columns,
                             std::string_view step = {});
 
+// The share of a run's expected time that is done, over all its batches:
+// those that ended count whole, the running one by its share of trials
+// done. The run's calls come from one thread; share_done may be called
+// from any other.
+class RunShare {
+ public:
+  void run_started(double expected_seconds);
+  // trials_done must stay valid until batch_ended.
+  void batch_started(const std::atomic<std::size_t>& trials_done, std::size_t trials,
+                     double expected_seconds);
+  void batch_ended();
+  // 0..1 as far as the batches' expected times are right; 0 before run_started.
+  double share_done();
+
+ private:
+  std::mutex mutex_;
+  double total_seconds_ = 0;
+  double finished_seconds_ = 0;  // of the batches that have ended
+  const std::atomic<std::size_t>* batch_done_ = nullptr;
+  std::size_t batch_trials_ = 0;
+  double batch_seconds_ = 0;
+};
+
 class ProgressLine {
  public:
   // Starts drawing the share done, 0..1, that share() gives; it is called

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "figures/report.h"
 #include "model/settings.h"
 
 std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n) {
@@ -19,21 +20,31 @@ std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n) {
           count == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
+ShareEstimate share_estimate(std::size_t count, std::size_t n) {
+  assert(n > 0 && count <= n);
+  const auto trials = static_cast<double>(n);
+  ShareEstimate estimate;
+  estimate.share = static_cast<double>(count) / trials;
+  estimate.standard_error = std::sqrt(estimate.share * (1.0 - estimate.share) / trials);
+  estimate.interval95 = wilson_interval95(count, n);
+  return estimate;
+}
+
 namespace {
 
 // Compared in 억, as the report prints costs, so that a budget equal to a
 // printed position covers the trial at that position.
 double total_eok(const TrialRecord& record, double replacement) {
-  return (record.cost + static_cast<double>(record.brk) * replacement) / kEok;
+  return total_cost(record, replacement) / kEok;
 }
 
 BudgetFigure figure_of(double budget, std::size_t covered, std::size_t trials) {
-  const auto n = static_cast<double>(trials);
+  const ShareEstimate estimate = share_estimate(covered, trials);
   BudgetFigure figure;
   figure.amount = budget;
-  figure.share = static_cast<double>(covered) / n;
-  figure.standard_error = std::sqrt(figure.share * (1.0 - figure.share) / n);
-  figure.interval95 = wilson_interval95(covered, trials);
+  figure.share = estimate.share;
+  figure.standard_error = estimate.standard_error;
+  figure.interval95 = estimate.interval95;
   return figure;
 }
 

@@ -16,6 +16,16 @@
 // not shrink to a point when the share is 0 or 1. Requires count <= n, n > 0.
 std::array<double, 2> wilson_interval95(std::size_t count, std::size_t n);
 
+// A simulated share of count out of n trials, as the budget and the spares
+// figures give it: the share, its standard error sqrt(p(1 - p)/n) and its
+// Wilson interval. Requires count <= n, n > 0.
+struct ShareEstimate {
+  double share = 0.0;
+  double standard_error = 0.0;
+  std::array<double, 2> interval95{};
+};
+ShareEstimate share_estimate(std::size_t count, std::size_t n);
+
 struct BudgetFigure {
   double amount = 0.0;                 // the budget, in 억 as given
   double share = 0.0;                  // of the trials, 0..1

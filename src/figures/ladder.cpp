@@ -22,10 +22,10 @@ LadderRow ladder_row(const RunModel& model, std::span<const TrialRecord> velt,
     if (!mean) spent += record.cost;
     destructions += record.brk;
   }
-  const auto brk = static_cast<double>(destructions);
-  row.mean = mean ? *mean : brk * (kEok / n) * model.settings.nojak + spent / n;
+  row.mean =
+      mean ? *mean : mean_with_replacements(spent, destructions, velt.size(), model.settings.nojak);
   row.mean_exact = exact_total(model).mean;
-  row.destructions = brk / n;
+  row.destructions = static_cast<double>(destructions) / n;
   row.median = total_cost(velt[position_index(velt.size(), 50)], replacement);
   row.p90 = total_cost(velt[position_index(velt.size(), 90)], replacement);
   row.no_destruction_exact = exact_no_destruction(model);

@@ -49,6 +49,14 @@ void sort_totals(std::span<TrialRecord> velt, double replacement, std::span<Tria
                [replacement](const TrialRecord& r) { return total_cost(r, replacement); });
 }
 
+double mean_with_replacements(double spent, std::int64_t destructions, std::size_t trials,
+                              double nojak) {
+  assert(trials > 0);
+  const auto n = static_cast<double>(trials);
+  // destructions * (1e8 / n) * nojak is the mean replacement value per trial.
+  return static_cast<double>(destructions) * (kEok / n) * nojak + spent / n;
+}
+
 std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
                                                               double replacement) {
   assert(!velt.empty());
@@ -65,15 +73,12 @@ ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tal
   assert(std::is_sorted(velt.begin(), velt.end(), cheaper));
   const auto n = static_cast<double>(velt.size());
   // Summed cheapest first, so the figure does not depend on the trial order.
-  double velt_avg = 0.0;
-  for (const TrialRecord& record : velt) velt_avg += record.cost;
-  velt_avg /= n;
+  double spent = 0.0;
+  for (const TrialRecord& record : velt) spent += record.cost;
 
   ReportFigures figures;
-  const auto brk = static_cast<double>(tally.brk());
-  // brk * (1e8 / n) * nojak is the mean replacement value per trial in currency units.
-  figures.mean = brk * (kEok / n) * nojak + velt_avg;
-  figures.destructions = brk / n;
+  figures.mean = mean_with_replacements(spent, tally.brk(), velt.size(), nojak);
+  figures.destructions = static_cast<double>(tally.brk()) / n;
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     figures.positions[k] = velt[position_index(velt.size(), kReportPercentiles[k])].cost;
   }

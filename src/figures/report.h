@@ -12,6 +12,9 @@
 
 // The positions of the sorted costs, in percent, cheapest first.
 inline constexpr std::array<int, 7> kReportPercentiles = {1, 10, 25, 50, 75, 90, 99};
+// Their names wherever a face shows them, in the same order.
+inline constexpr std::array<const char*, kReportPercentiles.size()> kReportPositionLabels = {
+    "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
 // The stars whose attempts per trial the report shows.
 inline constexpr std::array<int, 3> kReportedStars = {12, 13, 14};
 
@@ -43,6 +46,12 @@ void sort_costs(std::span<TrialRecord> velt, std::span<TrialRecord> scratch = {}
 inline double total_cost(const TrialRecord& record, double replacement) {
   return record.cost + static_cast<double>(record.brk) * replacement;
 }
+
+// The mean total cost of trials that spent spent (currency units) on their
+// attempts and made destructions, each replaced at nojak 억: the report's
+// mean. Currency units. Requires trials > 0.
+double mean_with_replacements(double spent, std::int64_t destructions, std::size_t trials,
+                              double nojak);
 
 // Sorts the records by total cost, cheapest first. This undoes the cost
 // order, so the run calls it only after every figure of that order is taken.

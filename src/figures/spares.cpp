@@ -31,13 +31,13 @@ SparesFigure spares_figure(const DestructionLaw& law, std::span<const TrialRecor
   assert(!velt.empty() && count >= 0);
   std::size_t enough = 0;
   for (const TrialRecord& record : velt) enough += record.brk <= count;
-  const auto n = static_cast<double>(velt.size());
+  const ShareEstimate estimate = share_estimate(enough, velt.size());
   SparesFigure figure;
   figure.count = count;
   figure.exact = 1.0 - law.at_least(count + 1);
-  figure.simulated = static_cast<double>(enough) / n;
-  figure.standard_error = std::sqrt(figure.simulated * (1.0 - figure.simulated) / n);
-  figure.interval95 = wilson_interval95(enough, velt.size());
+  figure.simulated = estimate.share;
+  figure.standard_error = estimate.standard_error;
+  figure.interval95 = estimate.interval95;
   return figure;
 }
 

@@ -13,7 +13,8 @@
 // Dense sub-stochastic matrix over the transient states, plus one column for
 // absorption (star >= starf). States are numbered in elimination order:
 // index 0 is eliminated first and the start state is last. A virtual state
-// stands between every destruction and (12, 0), so destructions are its visits.
+// stands between every destruction and (kRestartStar, 0), so destructions are
+// its visits.
 struct TransientChain {
   std::vector<TrialState> states;  // real states; the virtual one has star -1
   int destroyed = -1;              // index of the virtual destruction state, -1 if none

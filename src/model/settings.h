@@ -6,11 +6,10 @@
 
 inline constexpr double kEok = 1e8;  // currency units in one 억
 // The largest amount a user may give, in 억 (1조 억). The largest figure it
-// enters is the mean with replacements: at the costliest setting (level 416,
-// 0 to 25, no bonus, no discount) a trial averages about 9e5 destructions,
-// so the mean stays near 1e18 억 and the square of a trial's total, which the
-// standard error needs, near 1e53 units; doubles overflow only above 1e308.
-// Every printed figure keeps well under 30 digits.
+// enters is the mean with replacements at the costliest setting the rules
+// allow; a test computes that from the rules and checks that it prints
+// exactly and that the square of a trial's total, which the standard error
+// needs, fits a double.
 inline constexpr double kMaxAmountEok = 1e12;
 inline constexpr int TRIALS = 100000;  // trials in a default batch
 

@@ -17,10 +17,6 @@ using F = ChartFrame;
 constexpr const char* kFontFamily =
     "'Malgun Gothic', 'Apple SD Gothic Neo', 'Noto Sans CJK KR', 'Noto Sans KR', sans-serif";
 
-// Positions of the report that get a mark, with their labels.
-constexpr const char* kMarkLabels[kReportPercentiles.size()] = {
-    "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
-
 // Labels near the right end go to the left of their line.
 constexpr double kRightMargin = 180;
 
@@ -444,7 +440,8 @@ ChartLayout chart_layout(const ChartInput& input) {
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const ChartPoint point{scale.x(input.figures.positions[k]),
                            scale.y(kReportPercentiles[k] / 100.0)};
-    std::string label = std::string(kMarkLabels[k]) + " " + eok(input.figures.positions[k]);
+    std::string label =
+        std::string(kReportPositionLabels[k]) + " " + eok(input.figures.positions[k]);
     layout.marks.push_back(layout.narrow
                                ? narrow_mark_at(point, std::move(label), layout.box)
                                : mark_at(point, std::move(label), input.curves.main, scale));

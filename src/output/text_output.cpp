@@ -89,8 +89,6 @@ std::string format_exact_block(const ExactBlock& exact) {
 
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals) {
-  static constexpr const char* kLabels[kReportPercentiles.size()] = {
-      "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
   // The figures right-aligned in one column; the interval follows each.
   int value_columns = 0;
   for (double position : figures.positions) {
@@ -99,7 +97,7 @@ std::string format_position_intervals(const ReportFigures& figures,
   std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const auto& interval = intervals[k];
-    out += "  " + align_left(kLabels[k], 8) + "  " +
+    out += "  " + align_left(kReportPositionLabels[k], 8) + "  " +
            align_right(eok(figures.positions[k]), value_columns) +
            (interval ? " (95% 구간 " + eok((*interval)[0]) + " ~ " + eok((*interval)[1]) + ")\n"
                      : " (시행이 적어 구간을 낼 수 없음)\n");
@@ -290,9 +288,6 @@ namespace {
 constexpr std::size_t kTenth = position_of(10);
 static_assert(kTenth < kReportPercentiles.size());
 
-constexpr const char* kPositionLabels[kReportPercentiles.size()] = {
-    "상위 1%", "상위 10%", "상위 25%", "중앙값", "하위 25%", "하위 10%", "하위 1%"};
-
 FigureTable exact_table(const ExactBlock& exact) {
   FigureTable table{
       "exact",
@@ -316,7 +311,7 @@ FigureTable positions_table(const ReportFigures& figures, const PositionInterval
                     {}};
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const auto& interval = intervals[k];
-    table.rows.push_back({kPositionLabels[k], eok(figures.positions[k]),
+    table.rows.push_back({kReportPositionLabels[k], eok(figures.positions[k]),
                           interval ? eok((*interval)[0]) + " ~ " + eok((*interval)[1])
                                    : "시행이 적어 구간을 낼 수 없음"});
   }

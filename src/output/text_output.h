@@ -62,12 +62,14 @@ std::string format_exact_block(const ExactBlock& exact);
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals);
 
-// "예산 300억 이내로 목표에 도달할 확률: 62.41% (95% 구간 62.11–62.71%, 표준오차 0.15%p)",
-// after a blank line; the amount as typed.
+// "예산 300.00억 이내로 목표에 도달할 확률: 62.41%" and under it
+// "  95% 구간 62.11–62.71%, 표준오차 0.15%p", after a blank line; the amount
+// as typed where the rule's two decimals would round it.
 std::string format_budget_line(const BudgetFigure& figure);
 
-// "예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달): 정확 95.12%, 모의
-// 95.10% (95% 구간 94.97–95.23%, 표준오차 0.07%p)", after a blank line.
+// "예비 장비 3개로 충분할 확률(파괴 3번 이하로 목표 도달):" and under it
+// "  정확 95.12%, 모의 95.10% (95% 구간 94.97–95.23%, 표준오차 0.07%p)", after a
+// blank line.
 std::string format_spares_line(const SparesFigure& figure);
 
 // The share of trials with 0, 1, 2, ... destructions and the rest, exact

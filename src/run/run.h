@@ -94,7 +94,8 @@ struct RunOutcome {
 };
 
 // Told of the run and of every batch it makes (the comparison makes one per
-// event). Calls come from the thread that called run_simulation.
+// event, or one for two events whose trials are the same). Calls come from
+// the thread that called run_simulation.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;

@@ -16,7 +16,8 @@ namespace {
 // than sampling path counts (measured by the batch benchmarks).
 constexpr double kDirectAttemptsCrossover = 1500.0;
 // Measured speeds (make bench: BM_Batch, one thread), for the progress
-// estimate only; the sampler's is of its slowest chains, targets 23 to 25.
+// estimate only; the sampler's is of its slowest chains, to the highest
+// targets.
 constexpr double kDirectSecondsPerAttempt = 1.8e-9;
 constexpr double kSamplerSecondsPerTrial = 2.4e-6;
 

@@ -79,8 +79,3 @@ void sort_by_value(std::span<TrialRecord> records, std::span<TrialRecord> scratc
   }
   if (from != records.data()) std::copy(from, from + n, records.data());
 }
-
-// Sorts records by cost, cheapest first, as sort_by_value does.
-inline void sort_by_cost(std::span<TrialRecord> records, std::span<TrialRecord> scratch) {
-  sort_by_value(records, scratch, [](const TrialRecord& r) { return r.cost; });
-}

@@ -62,6 +62,7 @@ class FakeFiles : public FileSystem {
     log.push_back("remove");
     ++removals;
     if (fail_ == Fail::kRemove || fail_ == Fail::kWriteAndRemove) return EACCES;
+    if (vanish_before_removal) files.erase(path);
     return files.erase(path) == 1 ? 0 : ENOENT;
   }
 
@@ -69,9 +70,10 @@ class FakeFiles : public FileSystem {
   FileFacts facts;
   bool facts_set = false;
   int inspect_error = 0;
-  int create_error = 0;       // from creating the temporary
-  int description_error = 0;  // from giving it the old file's description
-  int replace_error = 0;      // from renaming it over the name
+  int create_error = 0;                // from creating the temporary
+  int description_error = 0;           // from giving it the old file's description
+  int replace_error = 0;               // from renaming it over the name
+  bool vanish_before_removal = false;  // another program has taken the temporary away
   std::vector<std::string> log;
   int removals = 0;
 
@@ -261,6 +263,17 @@ TEST(FileOutputSeam, ATemporaryThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(message,
             "파일 'dir/c.svg'을(를) 쓸 수 없습니다: 디스크 공간이 부족합니다 (임시 파일 '" +
                 temporary + "'을(를) 지우지 못했습니다)");
+}
+
+// A temporary that is already gone when it is to be removed was not left
+// behind: the message gives the failure alone and names no file to clean up.
+TEST(FileOutputSeam, ATemporaryAlreadyGoneIsNotReportedAsLeftBehind) {
+  FakeFiles files(FakeFiles::Fail::kWrite);
+  files.vanish_before_removal = true;
+  EXPECT_EQ(write_file_replacing(files, "dir/c.svg", "chart"),
+            "파일 'dir/c.svg'을(를) 쓸 수 없습니다: 디스크 공간이 부족합니다");
+  EXPECT_EQ(files.removals, 1);
+  EXPECT_TRUE(files.files.empty());
 }
 
 TEST(FileOutputSeam, ATakenTemporaryNameIsNeverOverwritten) {

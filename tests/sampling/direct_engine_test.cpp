@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sampling/random.h"
-#include "sampling/reference_trial.h"
 #include "support/model_for.h"
+#include "support/reference_trial.h"
 #include "support/statistics.h"
 
 namespace {

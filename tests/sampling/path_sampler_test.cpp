@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sampling/direct_engine.h"
-#include "sampling/reference_trial.h"
 #include "support/model_for.h"
+#include "support/reference_trial.h"
 #include "support/statistics.h"
 
 namespace {

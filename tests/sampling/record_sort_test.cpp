@@ -9,6 +9,7 @@
 #include "sampling/batch.h"
 #include "sampling/discrete_samplers.h"
 #include "support/model_for.h"
+#include "support/sort_by_cost.h"
 
 namespace {
 

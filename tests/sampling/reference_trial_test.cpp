@@ -1,4 +1,4 @@
-#include "sampling/reference_trial.h"
+#include "support/reference_trial.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/command_line.h"
 #include "input/dialogue.h"
+#include "output/render.h"
+#include "platform/platform.h"
 #include "support/json_reader.h"
 #include "text/amount_text.h"
 #include "text/number_conversion.h"
@@ -82,6 +86,7 @@ TEST(WebEntry, RefusedValuesInPlainWords) {
       {{"--event", "4"}, event_rejection()},
       {{"--stc", "100"}, "0부터 99까지의 정수로 입력하세요."},
       {{"--seed", "-1"}, "0부터 18446744073709551615까지의 정수로 입력하세요."},
+      {{"--seed", "18446744073709551616"}, "0부터 18446744073709551615까지의 정수로 입력하세요."},
       {{"--lvl", "150"}, "알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
       {{"--trials", "10000001"}, ""},  // the page's bound, checked after parsing
   };
@@ -96,17 +101,60 @@ TEST(WebEntry, RefusedValuesInPlainWords) {
   EXPECT_EQ(check_web_arguments(with({}), true), "");
 }
 
-// Without a seed the page's run takes one from the clock and its console
-// command names it, so the command repeats the run.
-TEST(WebEntry, TheCommandRepeatsTheRun) {
-  const WebRun first = run_web(with({"--trials", "2000", "--nojak", "1조 2000억"}));
+// The console's --json output for arguments that give all five values and
+// a seed, through the same library calls as its main.
+std::string console_json(const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings = {"enhsim"};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  CommandLine options;
+  std::string error;
+  EXPECT_TRUE(parse_command_line(static_cast<int>(strings.size()), argv.data(), options, error))
+      << error;
+  EXPECT_TRUE(options.seed && options.given.complete());
+  RunSettings settings = fixed_settings(options);
+  std::istringstream no_input;
+  std::ostringstream unused;
+  EXPECT_TRUE(run_dialogue(no_input, unused, unused, options.given, settings));
+  const RunOutcome outcome = run_simulation(make_request(options, settings, 0));
+  EXPECT_EQ(outcome.failure, RunFailure::kNone) << outcome.message;
+  return render_json(outcome.result);
+}
+
+// A seed given is the run's, as the console takes it, and the command the
+// page shows repeats the arguments as given. Without one the run takes the
+// clock's and the command names it, once, so that it repeats the run.
+TEST(WebEntry, TheCommandRepeatsTheRunWithItsSeed) {
+  const std::vector<std::string> args = with({"--trials", "2000", "--nojak", "1조 2000억"});
+  const std::string typed =
+      "enhsim --level 150 --start 12 --target 22 --nojak 2.5 --event 0 --trials 2000 "
+      "--nojak '1조 2000억'";
+  for (const char* seed : {"7", "0", "18446744073709551615"}) {
+    std::vector<std::string> seeded = args;
+    seeded.insert(seeded.end(), {"--seed", seed});
+    const WebRun run = run_web(seeded);
+    ASSERT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.result.seed, std::stoull(seed));
+    EXPECT_EQ(run.command, typed + " --seed " + seed);
+    EXPECT_EQ(run.json, console_json(seeded)) << seed;
+  }
+  const std::uint64_t before = time_seed();
+  const WebRun first = run_web(args);
+  const std::uint64_t after = time_seed();
   ASSERT_EQ(first.status, 0) << first.error;
-  const std::size_t at = first.command.rfind(" --seed ");
-  ASSERT_NE(at, std::string::npos) << first.command;
-  EXPECT_NE(first.command.find("--nojak '1조 2000억'"), std::string::npos) << first.command;
-  const WebRun again = run_web(
-      with({"--trials", "2000", "--nojak", "1조 2000억", "--seed", first.command.substr(at + 8)}));
+  EXPECT_GE(first.result.seed, before);
+  EXPECT_LE(first.result.seed, after);
+  const std::string seed = std::to_string(first.result.seed);
+  EXPECT_EQ(first.command, typed + " --seed " + seed);
+  std::vector<std::string> repeated = args;
+  repeated.insert(repeated.end(), {"--seed", seed});
+  const WebRun again = run_web(repeated);
   EXPECT_EQ(again.json, first.json);
+  EXPECT_EQ(again.text, first.text);
+  EXPECT_EQ(again.svg, first.svg);
+  EXPECT_EQ(again.command, first.command);
 }
 
 }  // namespace
