@@ -211,6 +211,22 @@ const OptionEntry kOptionTable[] = {
        return take_value(o, entry, value, parse_event, event_rejection(), o.given.event, error);
      },
      [](const OptionEntry&) { return "이벤트:" + event_lines(); }},
+    {"plan", "FILE", Section::kValues, kNoRange, kNoRange,
+     [](const OptionEntry&, const char* value, CommandLine& o, std::string& error) {
+       if (*value == '\0') {
+         error = "--plan 값이 올바르지 않습니다: 세트 파일 이름이 비어 있습니다";
+         return false;
+       }
+       o.plan = value;
+       return true;
+     },
+     [](const OptionEntry&) -> std::string {
+       return "세트 파일: 여러 장비를 한 번에 계산합니다. 한 줄에 항목 하나:\n"
+              "렙제 시작 별 목표 별 노작값 [이벤트] [stc=N] [mvp=N]\n"
+              "[pcbang=N] [\"이름\"]. '-'이면 표준 입력에서 읽습니다.\n"
+              "다섯 값은 묻지 않고 그 옵션과 함께 쓸 수 없습니다.\n"
+              "항목마다의 결과와 세트 전체 총비용의 분포를 냅니다";
+     }},
     {"stc", "N", Section::kChances, 0, kMaxStc,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        return take_number(o, entry, value, o.stc, error);
@@ -489,6 +505,22 @@ std::string check_discounts_before_dialogue(const CommandLine& options) {
   return first_error;
 }
 
+// What a set's run cannot take: the five values come from its lines, and
+// the figures of one item's way there have no meaning for a sum of items.
+std::string plan_conflicts(const CommandLine& options) {
+  const GivenValues& g = options.given;
+  if (g.level || g.stari || g.starf || g.nojak || g.event) {
+    return "--plan에는 다섯 값 옵션(--level, --start, --target, --nojak, --event)을 함께 쓸 수 "
+           "없습니다: 값은 세트 파일의 줄마다 씁니다";
+  }
+  const char* refused = options.figures.ladder      ? "--ladder"
+                        : options.figures.spares    ? "--spares"
+                        : options.figures.breakdown ? "--breakdown"
+                                                    : nullptr;
+  if (refused) return std::string("--plan에는 ") + refused + "를 쓸 수 없습니다";
+  return {};
+}
+
 // The table's entries section by section, each section in the table's order.
 std::vector<const OptionEntry*> in_sections() {
   std::vector<const OptionEntry*> out;
@@ -561,6 +593,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
     error = "알 수 없는 인자입니다: " + escaped_controls(argv[optind]) +
             " (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 씁니다)";
     return false;
+  }
+  if (options.plan) {
+    error = plan_conflicts(options);
+    return error.empty();
   }
   if (options.format == OutputFormat::kJson && !options.given.complete()) {
     error =

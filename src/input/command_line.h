@@ -28,6 +28,8 @@ struct CommandLine {
   int pcbang = kDefaultPcbang;
   FigureRequest figures;            // figures.chart is set with plot
   std::optional<std::string> plot;  // SVG file to write
+  std::optional<std::string>
+      plan;  // a set's file ("-": standard input) in place of the five values
   OutputFormat format = OutputFormat::kText;
   bool help = false;
   bool version = false;

@@ -268,3 +268,33 @@ std::string error_json(std::string_view message) {
   field(out, "error", json_string(message));
   return out + "}";
 }
+
+std::string json_number(double value) { return number(value); }
+
+void json_field(std::string& out, const char* key, const std::string& value) {
+  field(out, key, value);
+}
+
+std::string json_percentiles(const std::array<double, kReportPercentiles.size()>& positions) {
+  return percentiles_object(positions);
+}
+
+std::string json_percentile_intervals(const PositionIntervals& intervals) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto& interval = intervals[k];
+    field(out, std::to_string(kReportPercentiles[k]).c_str(),
+          interval ? interval_array({(*interval)[0] / kEok, (*interval)[1] / kEok}) : "null");
+  }
+  return out + "}";
+}
+
+std::string json_budget(const BudgetFigure& figure) {
+  std::string out = "{";
+  budget_fields(out, figure);
+  return out + "}";
+}
+
+std::string json_histogram(const Histogram& histogram) { return histogram_array(histogram); }
+
+std::string json_compare(const std::vector<CompareRow>& rows) { return compare_array(rows); }

@@ -27,3 +27,16 @@ std::string budget_probe_json(const BudgetFigure& figure);
 
 // {"error": message}, for a question that has no figure to answer with.
 std::string error_json(std::string_view message);
+
+// Pieces of the run's JSON that the writers of other results share, so that
+// a figure reads the same wherever it stands.
+std::string json_number(double value);
+// ,"key":value after the first field of an object begun with '{'.
+void json_field(std::string& out, const char* key, const std::string& value);
+// The positions in 억, keyed by percentile, as "percentiles" has them.
+std::string json_percentiles(const std::array<double, kReportPercentiles.size()>& positions);
+// The positions' 95% intervals in 억, as "percentile_intervals" has them.
+std::string json_percentile_intervals(const PositionIntervals& intervals);
+std::string json_budget(const BudgetFigure& figure);
+std::string json_histogram(const Histogram& histogram);
+std::string json_compare(const std::vector<CompareRow>& rows);

@@ -400,3 +400,8 @@ std::string figure_cards_sentence(const RunResult& result) {
          eok(totals.positions[kNinety]) + " 이상 듭니다. " +
          grouped(static_cast<double>(result.trials), 0) + "번 시뮬레이션한 결과입니다.";
 }
+
+std::string position_label(std::size_t k) {
+  assert(k < kReportPercentiles.size());
+  return kPositionLabels[k];
+}

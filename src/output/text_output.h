@@ -95,3 +95,6 @@ std::string format_ladder(const std::vector<LadderRow>& rows);
 // with a trial in it shows at least one mark. A histogram of one cost is one
 // line. Requires at least one bin.
 std::string format_histogram(const Histogram& histogram, int width);
+
+// The label of the report's k-th position: "상위 1%", …, "하위 1%".
+std::string position_label(std::size_t k);
