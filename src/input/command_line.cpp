@@ -517,7 +517,7 @@ std::string plan_conflicts(const CommandLine& options) {
                         : options.figures.spares    ? "--spares"
                         : options.figures.breakdown ? "--breakdown"
                                                     : nullptr;
-  if (refused) return std::string("--plan에는 ") + refused + "를 쓸 수 없습니다";
+  if (refused) return std::string("--plan에는 쓸 수 없는 옵션입니다: ") + refused;
   return {};
 }
 
