@@ -8,7 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include "figures/breakdown.h"
 #include "model/events.h"
 #include "model/settings.h"
 #include "run/run_errors.h"

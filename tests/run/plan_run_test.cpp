@@ -49,7 +49,9 @@ const std::vector<std::vector<PlanItem>>& reference_sets() {
     PlanItem full_price = item(200, 17, 21, 20.0, 1);
     full_price.settings.mvp = 0;
     return std::vector<std::vector<PlanItem>>{
-        {item(150, 12, 17, 2.5, 0), item(200, 12, 15, 10.0, 1), item(160, 0, 12, 0.0, 3)},
+        // The same item twice: only streams of their own keep the two apart.
+        {item(150, 12, 17, 2.5, 0), item(150, 12, 17, 2.5, 0), item(200, 12, 15, 10.0, 1),
+         item(160, 0, 12, 0.0, 3)},
         {item(150, 22, 24, 1.0, 0), item(150, 15, 18, 3.0, 2)},
         {strong, full_price, item(120, 20, 22, 0.0, 0), item(140, 5, 10, 1.0, 3)},
     };
