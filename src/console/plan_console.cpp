@@ -44,20 +44,13 @@ int run_plan_console(const CommandLine& options, std::istream& in, std::ostream&
   assert(options.plan);
   std::string text;
   std::string error;
-  PlanRequest request;
+  std::vector<PlanItem> items;
   if (!read_source(*options.plan, in, text, error) ||
-      !parse_plan_text(text, fixed_settings(options), request.items, error)) {
+      !parse_plan_text(text, fixed_settings(options), items, error)) {
     write_error(err, error);
     return kExitUsage;
   }
-  // The run's options as a single run takes them (make_request).
-  const RunRequest single = make_request(options, fixed_settings(options), time_seed());
-  request.trials = single.trials;
-  request.seed = single.seed;
-  request.threads = single.threads;
-  request.budget = options.figures.budget;
-  request.histogram = options.figures.histogram;
-  request.compare = options.figures.compare;
+  PlanRequest request = make_plan_request(options, std::move(items), time_seed());
   request.chart = options.plot.has_value();
   const PlanOutcome outcome = run_item_plan(request, observer);
   if (outcome.failure != RunFailure::kNone) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "input/amount.h"
@@ -625,6 +626,21 @@ RunRequest make_request(const CommandLine& options, const RunSettings& settings,
   request.threads =
       options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   request.figures = options.figures;
+  return request;
+}
+
+PlanRequest make_plan_request(const CommandLine& options, std::vector<PlanItem> items,
+                              std::uint64_t clock_seed) {
+  assert(!items.empty() && items.size() <= kMaxPlanItems);
+  const RunRequest single = make_request(options, fixed_settings(options), clock_seed);
+  PlanRequest request;
+  request.items = std::move(items);
+  request.trials = single.trials;
+  request.seed = single.seed;
+  request.threads = single.threads;
+  request.budget = options.figures.budget;
+  request.histogram = options.figures.histogram;
+  request.compare = options.figures.compare;
   return request;
 }
 

@@ -149,18 +149,8 @@ bool has_control(std::string_view text) {
 }
 
 bool take_name(const Field& field, int line, std::string& name, std::string& error) {
-  if (field.text.empty()) {
-    error = field_error(line, "이름", "따옴표 안이 비어 있습니다.");
-    return false;
-  }
-  if (has_control(field.text)) {
-    error = field_error(line, "이름", "이름에 제어 문자가 있습니다.");
-    return false;
-  }
-  if (display_width(field.text) > kMaxPlanNameColumns) {
-    error = field_error(
-        line, "이름",
-        "이름은 " + std::to_string(kMaxPlanNameColumns) + "칸까지입니다(한글은 한 글자에 두 칸).");
+  if (std::string fault = plan_name_error(field.text); !fault.empty()) {
+    error = field_error(line, "이름", fault);
     return false;
   }
   name = field.text;
@@ -254,6 +244,28 @@ bool parse_item(const std::vector<Field>& fields, int line, const RunSettings& d
 }
 
 }  // namespace
+
+std::string plan_value_error(std::string_view value) {
+  for (const char c : value) {
+    if (is_blank(c) || c == ',' || c == '#' || c == '"' || c == '\r' || c == '\n') {
+      return "세트에서는 값 안에 공백, 쉼표, #, 따옴표를 쓰지 않습니다. 1조 2000억은 "
+             "1조2000억처럼 붙여 쓰세요.";
+    }
+  }
+  return {};
+}
+
+std::string plan_name_error(std::string_view name) {
+  if (name.empty()) return "따옴표 안이 비어 있습니다.";
+  if (has_control(name)) return "이름에 제어 문자가 있습니다.";
+  // A name is written between quotes, which have no escape.
+  if (name.find('"') != std::string_view::npos) return "이름에는 따옴표(\")를 쓸 수 없습니다.";
+  if (display_width(name) > kMaxPlanNameColumns) {
+    return "이름은 " + std::to_string(kMaxPlanNameColumns) +
+           "칸까지입니다(한글은 한 글자에 두 칸).";
+  }
+  return {};
+}
 
 bool parse_plan_text(std::string_view text, const RunSettings& defaults,
                      std::vector<PlanItem>& items, std::string& error) {

@@ -28,6 +28,15 @@ inline constexpr std::size_t kMaxPlanFileBytes = std::size_t{1} << 20;
 bool parse_plan_text(std::string_view text, const RunSettings& defaults,
                      std::vector<PlanItem>& items, std::string& error);
 
+// Why value cannot stand as one of a line's five values, "" when it can: it
+// holds a character that splits or ends a field. Whether the value is one
+// is the dialogue's check.
+std::string plan_value_error(std::string_view value);
+
+// Why name cannot stand as an item's quoted name, "" when it can: empty,
+// a control character, a quote, or wider than kMaxPlanNameColumns.
+std::string plan_name_error(std::string_view name);
+
 // Reads the whole of in into text, at most kMaxPlanFileBytes. Returns false
 // with a Korean error when it cannot be read or is too long; source names
 // the file in that message.

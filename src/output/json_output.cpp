@@ -218,9 +218,12 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-std::string render_page_figures(const RunResult& result) {
+std::string page_figures_json(const std::string* inputs,
+                              const std::vector<FigureCard>& figure_cards,
+                              const std::string& sentence,
+                              const std::vector<FigureTable>& figure_tables) {
   std::string cards = "[";
-  for (const FigureCard& card : figure_cards(result)) {
+  for (const FigureCard& card : figure_cards) {
     if (cards.size() > 1) cards += ',';
     std::string object = "{";
     field(object, "figure", json_string(card.figure));
@@ -231,7 +234,7 @@ std::string render_page_figures(const RunResult& result) {
   }
   cards += "]";
   std::string tables = "[";
-  for (const FigureTable& table : figure_tables(result)) {
+  for (const FigureTable& table : figure_tables) {
     if (tables.size() > 1) tables += ',';
     std::string rows = "[";
     for (const auto& row : table.rows) {
@@ -247,11 +250,17 @@ std::string render_page_figures(const RunResult& result) {
     tables += object + "}";
   }
   std::string out = "{";
-  if (result.chart) field(out, "inputs", json_string(chart_input(result).title));
+  if (inputs) field(out, "inputs", json_string(*inputs));
   field(out, "cards", cards);
-  field(out, "sentence", json_string(figure_cards_sentence(result)));
+  field(out, "sentence", json_string(sentence));
   field(out, "tables", tables + "]");
   return out + "}";
+}
+
+std::string render_page_figures(const RunResult& result) {
+  const std::string inputs = result.chart ? chart_input(result).title : std::string();
+  return page_figures_json(result.chart ? &inputs : nullptr, figure_cards(result),
+                           figure_cards_sentence(result), figure_tables(result));
 }
 
 std::string budget_probe_json(const BudgetFigure& figure) {

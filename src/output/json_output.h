@@ -7,6 +7,7 @@
 
 #include "figures/budget.h"
 #include "output/render.h"
+#include "output/text_output.h"
 
 // text as a JSON string, quotes included; control characters escaped.
 std::string json_string(std::string_view text);
@@ -18,6 +19,11 @@ std::string json_strings(const std::vector<std::string>& texts);
 // figure_cards), "sentence" and "tables" (the figure_tables, each with its
 // "id", "caption", "head", "rows" and "notes"). Requires result.totals.
 std::string render_page_figures(const RunResult& result);
+
+// The page's figures of any result in that object: "inputs" only when
+// inputs is given.
+std::string page_figures_json(const std::string* inputs, const std::vector<FigureCard>& cards,
+                              const std::string& sentence, const std::vector<FigureTable>& tables);
 
 // A budget asked of a run's kept trials, as one JSON object: the fields of
 // the run's "budget" and their texts as the report writes them, "text" the

@@ -23,18 +23,23 @@ std::string fixed_settings_text(const RunSettings& s) {
   return std::to_string(s.stc) + "/" + std::to_string(s.mvp) + "/" + std::to_string(s.pcbang);
 }
 
+constexpr const char* kPositionsCaption =
+    "세트 총비용의 위치와 95% 구간(정렬한 총비용의 순위로 구한 값)";
+constexpr const char* kCompareNote =
+    "모든 항목을 그 이벤트로 바꾸어 세트 전체를 다시 돌린 결과입니다";
+
+// "세트: 항목 3개, 항목마다 20,000회, 시드 7"
+std::string plan_heading(const PlanResult& result) {
+  return "세트: 항목 " + std::to_string(result.items.size()) + "개, 항목마다 " +
+         grouped(static_cast<double>(result.trials), 0) + "회, 시드 " + std::to_string(result.seed);
+}
+
 std::string items_table(const PlanResult& result) {
-  std::vector<std::vector<std::string>> rows = {{"항목", "렙제", "별", "노작값", "이벤트",
-                                                 "stc/mvp/pcbang", "평균값(정확)", "평균값(모의)",
-                                                 "파괴횟수", "비중"}};
-  for (std::size_t k = 0; k < result.items.size(); ++k) {
-    const PlanItemFigures& f = result.items[k];
-    const RunSettings& s = f.item.settings;
-    rows.push_back({plan_item_label(f.item, k), std::to_string(s.level), stars_text(s),
-                    typed_amount_text(s.nojak), std::to_string(s.event), fixed_settings_text(s),
-                    eok(f.mean_exact), eok(f.mean), grouped(f.destructions, 2), percent(f.share)});
-  }
-  return table_lines_within(rows, true, kTextColumns);
+  const FigureTable table = plan_items_table(result);
+  std::vector<std::vector<std::string>> rows = {table.head};
+  rows.insert(rows.end(), table.rows.begin(), table.rows.end());
+  return table_lines_within(rows, true, kTextColumns) + "  " + table.notes[0] + ",\n  " +
+         table.notes[1] + "\n";
 }
 
 std::string total_block(const PlanResult& result) {
@@ -51,7 +56,7 @@ std::string total_block(const PlanResult& result) {
   for (double position : t.positions) {
     value_columns = std::max(value_columns, display_width(eok(position)));
   }
-  out += "\n[세트 총비용의 위치와 95% 구간(정렬한 총비용의 순위로 구한 값)]\n";
+  out += std::string("\n[") + kPositionsCaption + "]\n";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const auto& interval = t.intervals[k];
     out += "  " + align_left(position_label(k), 8) + "  " +
@@ -118,14 +123,67 @@ std::string total_json(const PlanTotal& t) {
 
 }  // namespace
 
+FigureTable plan_items_table(const PlanResult& result) {
+  FigureTable table{"plan-items",
+                    "세트의 항목",
+                    {"항목", "렙제", "별", "노작값", "이벤트", "stc/mvp/pcbang", "평균값(정확)",
+                     "평균값(모의)", "파괴횟수", "비중"},
+                    {},
+                    {"평균값: 노작값 포함, 파괴횟수: 시행 하나의 평균(모의)",
+                     "비중: 세트의 정확한 평균값에서 그 항목이 차지하는 몫"}};
+  for (std::size_t k = 0; k < result.items.size(); ++k) {
+    const PlanItemFigures& f = result.items[k];
+    const RunSettings& s = f.item.settings;
+    table.rows.push_back({plan_item_label(f.item, k), std::to_string(s.level), stars_text(s),
+                          typed_amount_text(s.nojak), std::to_string(s.event),
+                          fixed_settings_text(s), eok(f.mean_exact), eok(f.mean),
+                          grouped(f.destructions, 2), percent(f.share)});
+  }
+  return table;
+}
+
+std::vector<FigureCard> plan_figure_cards(const PlanResult& result) {
+  const PlanTotal& t = result.total;
+  const auto [median, p90] = position_cards(t.positions);
+  std::vector<FigureCard> cards = {
+      {"mean", "세트 평균 비용", eok(t.mean),
+       "모든 항목, 노작값 포함. 정확 " + eok(t.mean_exact) + ", 표준오차 " + eok(t.standard_error)},
+      median,
+      p90,
+      {"destructions", "평균 파괴횟수", grouped(t.destructions, 2),
+       "모든 항목을 합친 시행 하나의 평균. 정확 " + grouped(t.destructions_exact, 2)},
+      {"no-destruction", "어느 항목도 파괴 없이", percent(t.no_destruction),
+       "모든 항목이 한 번도 파괴되지 않은 시행의 비율. 정확 " + percent(t.no_destruction_exact)},
+  };
+  if (t.budget) cards.push_back(budget_card(*t.budget));
+  return cards;
+}
+
+std::vector<FigureTable> plan_figure_tables(const PlanResult& result) {
+  std::vector<FigureTable> tables = {plan_items_table(result)};
+  ReportFigures figures;
+  figures.positions = result.total.positions;
+  tables.push_back(positions_table(figures, result.total.intervals));
+  tables.back().caption = kPositionsCaption;
+  if (result.histogram) tables.push_back(histogram_table(*result.histogram));
+  if (!result.compare.empty()) {
+    tables.push_back(compare_table(result.compare, result.seed, result.trials));
+    tables.back().notes.push_back(kCompareNote);
+  }
+  return tables;
+}
+
+std::string render_plan_page_figures(const PlanResult& result) {
+  const std::string inputs = plan_heading(result);
+  return page_figures_json(&inputs, plan_figure_cards(result),
+                           positions_sentence("세트 전체의 총비용(노작값 포함)은",
+                                              result.total.positions, result.trials),
+                           plan_figure_tables(result));
+}
+
 std::string render_plan_text(const PlanResult& result, int columns) {
-  std::string out = "\n[세트: 항목 " + std::to_string(result.items.size()) + "개, 항목마다 " +
-                    grouped(static_cast<double>(result.trials), 0) + "회, 시드 " +
-                    std::to_string(result.seed) + "]\n";
+  std::string out = "\n[" + plan_heading(result) + "]\n";
   out += items_table(result);
-  out +=
-      "  평균값: 노작값 포함, 파괴횟수: 시행 하나의 평균(모의),\n"
-      "  비중: 세트의 정확한 평균값에서 그 항목이 차지하는 몫\n";
   out += total_block(result);
   if (result.total.budget) out += budget_lines(*result.total.budget);
   if (result.histogram) {
@@ -134,7 +192,7 @@ std::string render_plan_text(const PlanResult& result, int columns) {
   }
   if (!result.compare.empty()) {
     out += format_compare(result.compare, result.seed, result.trials);
-    out += "  모든 항목을 그 이벤트로 바꾸어 세트 전체를 다시 돌린 결과입니다\n";
+    out += std::string("  ") + kCompareNote + "\n";
   }
   return out;
 }

@@ -113,6 +113,17 @@ CompareRow set_row(int event, const PlanTotal& total, std::span<const TrialRecor
   return compare_row(event, figures, totals, total.positions, total.mean_exact);
 }
 
+// The total's trials, kept before a comparison reuses their records. The
+// totals hold the destructions' value already. Short of memory the run's
+// figures stand without them.
+void keep_totals(std::span<const TrialRecord> totals, PlanResult& result) {
+  try {
+    result.budget_totals = sorted_budget_totals(totals, 0.0);
+  } catch (const std::bad_alloc&) {
+    result.budget_totals.clear();
+  }
+}
+
 // The one event every item has, or -1 when they differ.
 int common_event(const std::vector<PlanItem>& items) {
   const int event = items.front().settings.event;
@@ -180,6 +191,7 @@ PlanOutcome run_item_plan(const PlanRequest& request, RunObserver* observer) {
     const SetBuffers buffers{buffer.records(0), buffer.records(1), buffer.scratch()};
     result.items = run_items(request.items, models, request, buffers, observer);
     result.total = plan_total(buffers.totals, result.items, request.budget);
+    if (request.keep_totals) keep_totals(buffers.totals, result);
     if (request.histogram) result.histogram = make_histogram(buffers.totals);
     if (request.chart) result.chart = cost_curve(shared >= 0 ? shared : 0, buffers.totals);
     if (request.compare) {

@@ -27,6 +27,9 @@ struct PlanRequest {
   bool histogram = false;
   bool chart = false;
   bool compare = false;  // the whole set again under every event
+  // Keep the total's trials (PlanResult::budget_totals), so that any budget
+  // can be asked of them after the run.
+  bool keep_totals = false;
 };
 
 struct PlanResult {
@@ -39,6 +42,9 @@ struct PlanResult {
   // One row per event, every item under that event; the figures' positions
   // are the total cost's, as are total_positions.
   std::vector<CompareRow> compare;
+  // With keep_totals: every trial's total cost in 억, ascending
+  // (sorted_budget_totals); empty when memory ran short for the copy.
+  std::vector<double> budget_totals;
 };
 
 struct PlanOutcome {
