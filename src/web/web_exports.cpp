@@ -82,6 +82,9 @@ EMSCRIPTEN_KEEPALIVE int enhsim_run_plan(const char* plan, const char* arguments
   return g_run.status;
 }
 
+// The most items a set holds, for the page's list.
+EMSCRIPTEN_KEEPALIVE int enhsim_max_items() { return static_cast<int>(kMaxPlanItems); }
+
 // The events' names as a JSON array, for the page's choice of event.
 EMSCRIPTEN_KEEPALIVE const char* enhsim_event_labels() {
   static const std::string labels = event_labels_json();
