@@ -14,6 +14,7 @@ namespace {
 struct Field {
   std::string text;
   bool quoted = false;
+  bool after_comma = false;  // a comma, not blanks alone, ends the field before it
 };
 
 std::string line_prefix(int line) { return std::to_string(line) + "번째 줄"; }
@@ -79,6 +80,7 @@ bool split_fields(std::string_view line, int number, std::vector<Field>& fields,
       }
       current.text = std::string(line.substr(i + 1, end - i - 1));
       current.quoted = true;
+      current.after_comma = after_comma;
       in_field = true;
       i = end;
       if (i + 1 < line.size() && !is_blank(line[i + 1]) && line[i + 1] != ',' &&
@@ -90,6 +92,7 @@ bool split_fields(std::string_view line, int number, std::vector<Field>& fields,
       after_comma = false;
       continue;
     }
+    if (!in_field) current.after_comma = after_comma;
     current.text += c;
     in_field = true;
     after_comma = false;
@@ -99,6 +102,22 @@ bool split_fields(std::string_view line, int number, std::vector<Field>& fields,
     return false;
   }
   close();
+  // A line that divides some of its values by commas and others by blanks
+  // alone is read wrongly either way: "150 12 17 1,000" would be a 노작값 of
+  // 1 and event 000. The keyed fields and the name may still follow the
+  // values after a blank.
+  bool commas = false;
+  bool blanks = false;
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    if (fields[k].quoted || fields[k].text.find('=') != std::string::npos) continue;
+    (fields[k].after_comma ? commas : blanks) = true;
+  }
+  if (commas && blanks) {
+    error = line_error(number,
+                       "값을 모두 쉼표로 나누거나 모두 공백으로 나누세요. 금액에는 천 단위 "
+                       "쉼표를 쓰지 않습니다(1,000억이 아니라 1000억).");
+    return false;
+  }
   return true;
 }
 
