@@ -21,7 +21,7 @@ target_link_options(enhsim_engine PRIVATE
   # Room for kWebMaxTrials records of 16 bytes and the tables, grown on demand.
   -sALLOW_MEMORY_GROWTH=1
   -sMAXIMUM_MEMORY=2gb
-  -sEXPORTED_FUNCTIONS=_enhsim_check,_enhsim_run,_enhsim_result,_enhsim_event_labels,_enhsim_probe,_enhsim_chart
+  -sEXPORTED_FUNCTIONS=_enhsim_check,_enhsim_check_item,_enhsim_run,_enhsim_run_plan,_enhsim_result,_enhsim_event_labels,_enhsim_max_items,_enhsim_probe,_enhsim_chart
   -sEXPORTED_RUNTIME_METHODS=ccall)
 
 set(page_sources

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/exit_status.h"
+#include "console/plan_console.h"
 #include "console/progress.h"
 #include "input/command_line.h"
 #include "input/dialogue.h"
@@ -108,6 +109,11 @@ int main(int argc, char** argv) {
       write_error(std::cerr, error);
       return kExitUsage;
     }
+  }
+
+  if (options.plan) {
+    ConsoleProgress progress;
+    return run_plan_console(options, std::cin, std::cout, std::cerr, &progress, terminal_columns());
   }
 
   RunSettings settings = fixed_settings(options);

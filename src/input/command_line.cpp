@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "input/amount.h"
@@ -236,6 +237,22 @@ const OptionEntry kOwnOptions[] = {
        return take_value(o, entry, value, parse_event, event_rejection(), o.given.event, error);
      },
      [](const OptionEntry&) { return "이벤트:" + event_lines(); }},
+    {"plan", "FILE", Section::kValues, kNoRange, kNoRange,
+     [](const OptionEntry&, const char* value, CommandLine& o, std::string& error) {
+       if (*value == '\0') {
+         error = "--plan 값이 올바르지 않습니다: 세트 파일 이름이 비어 있습니다";
+         return false;
+       }
+       o.plan = value;
+       return true;
+     },
+     [](const OptionEntry&) -> std::string {
+       return "세트 파일: 여러 장비를 한 번에 계산합니다. 한 줄에 항목 하나:\n"
+              "렙제 시작 별 목표 별 노작값 [이벤트] [stc=N] [mvp=N]\n"
+              "[pcbang=N] [\"이름\"]. '-'이면 표준 입력에서 읽습니다.\n"
+              "다섯 값은 묻지 않고 그 옵션과 함께 쓸 수 없습니다.\n"
+              "항목마다의 결과와 세트 전체 총비용의 분포를 냅니다";
+     }},
     {"stc", "N", Section::kChances, 0, kMaxStc,
      [](const OptionEntry& entry, const char* value, CommandLine& o, std::string& error) {
        return take_number(o, entry, value, o.stc, error);
@@ -491,6 +508,22 @@ std::string check_discounts_before_dialogue(const CommandLine& options) {
   return first_error;
 }
 
+// What a set's run cannot take: the five values come from its lines, and
+// the figures of one item's way there have no meaning for a sum of items.
+std::string plan_conflicts(const CommandLine& options) {
+  const GivenValues& g = options.given;
+  if (g.level || g.stari || g.starf || g.nojak || g.event) {
+    return "--plan에는 다섯 값 옵션(--level, --start, --target, --nojak, --event)을 함께 쓸 수 "
+           "없습니다: 값은 세트 파일의 줄마다 씁니다";
+  }
+  const char* refused = options.figures.ladder      ? "--ladder"
+                        : options.figures.spares    ? "--spares"
+                        : options.figures.breakdown ? "--breakdown"
+                                                    : nullptr;
+  if (refused) return std::string("--plan에는 쓸 수 없는 옵션입니다: ") + refused;
+  return {};
+}
+
 // The table's entries section by section, each section in the table's order.
 std::vector<const OptionEntry*> in_sections() {
   std::vector<const OptionEntry*> out;
@@ -564,6 +597,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& options, std::string
             " (옵션이 아닌 낱말입니다. 값은 --level 150처럼 옵션 뒤에 씁니다)";
     return false;
   }
+  if (options.plan) {
+    error = plan_conflicts(options);
+    return error.empty();
+  }
   if (options.format == OutputFormat::kJson && !options.given.complete()) {
     error =
         "--json에는 다섯 값이 모두 옵션으로 필요합니다: --level, --start, --target, --nojak, "
@@ -591,6 +628,21 @@ RunRequest make_request(const CommandLine& options, const RunSettings& settings,
   request.threads =
       options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   request.figures = options.figures;
+  return request;
+}
+
+PlanRequest make_plan_request(const CommandLine& options, std::vector<PlanItem> items,
+                              std::uint64_t clock_seed) {
+  assert(!items.empty() && items.size() <= kMaxPlanItems);
+  const RunRequest single = make_request(options, fixed_settings(options), clock_seed);
+  PlanRequest request;
+  request.items = std::move(items);
+  request.trials = single.trials;
+  request.seed = single.seed;
+  request.threads = single.threads;
+  request.budget = options.figures.budget;
+  request.histogram = options.figures.histogram;
+  request.compare = options.figures.compare;
   return request;
 }
 

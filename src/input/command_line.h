@@ -11,6 +11,7 @@
 #include "input/dialogue.h"
 #include "model/settings.h"
 #include "output/render.h"
+#include "run/plan_run.h"
 #include "run/run.h"
 #include "text/text_format.h"
 
@@ -28,6 +29,8 @@ struct CommandLine {
   int pcbang = kDefaultPcbang;
   FigureRequest figures;            // figures.chart is set with plot
   std::optional<std::string> plot;  // SVG file to write
+  std::optional<std::string>
+      plan;  // a set's file ("-": standard input) in place of the five values
   OutputFormat format = OutputFormat::kText;
   bool help = false;
   bool version = false;
@@ -54,6 +57,13 @@ RunSettings fixed_settings(const CommandLine& options);
 // count is given.
 RunRequest make_request(const CommandLine& options, const RunSettings& settings,
                         std::uint64_t clock_seed);
+
+// The set's run the options ask for, over items (1 to kMaxPlanItems, read
+// with fixed_settings(options) as their defaults): trials, seed and threads
+// as make_request takes them, and the figures a set has. The chart is the
+// caller's to ask for.
+PlanRequest make_plan_request(const CommandLine& options, std::vector<PlanItem> items,
+                              std::uint64_t clock_seed);
 
 // The width usage and help are laid out for where the terminal's is unknown.
 inline constexpr int kDefaultHelpColumns = kDefaultTerminalColumns;

@@ -23,21 +23,13 @@ std::vector<JsonField> exact_json(const RunResult& r) {
   json_field(exact, "standard_error", json_amount(r.exact->standard_error));
   std::vector<JsonField> fields = {{"exact", exact + "}"}};
   if (r.position_intervals) {
-    std::string intervals = "{";
-    for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-      const auto& interval = (*r.position_intervals)[k];
-      json_field(intervals, std::to_string(kReportPercentiles[k]).c_str(),
-                 interval ? json_interval({(*interval)[0] / kEok, (*interval)[1] / kEok}) : "null");
-    }
-    fields.push_back({"percentile_intervals", intervals + "}"});
+    fields.push_back({"percentile_intervals", json_percentile_intervals(*r.position_intervals)});
   }
   return fields;
 }
 
 std::vector<JsonField> budget_json(const RunResult& r) {
-  std::string budget = "{";
-  json_budget_fields(budget, *r.budget);
-  return {{"budget", budget + "}"}};
+  return {{"budget", json_budget(*r.budget)}};
 }
 
 std::vector<JsonField> spares_json(const RunResult& r) {
@@ -85,31 +77,11 @@ std::vector<JsonField> breakdown_json(const RunResult& r) {
 }
 
 std::vector<JsonField> histogram_json(const RunResult& r) {
-  const Histogram& histogram = *r.histogram;
-  return {{"histogram",
-           json_object_array(histogram.bins, [&](std::string& item, const HistogramBin& bin) {
-             json_field(item, "from", json_amount(bin.low));
-             json_field(item, "to", json_amount(bin.high));
-             json_field(item, "share",
-                        json_number(static_cast<double>(bin.count) /
-                                    static_cast<double>(histogram.total)));
-           })}};
+  return {{"histogram", json_histogram(*r.histogram)}};
 }
 
 std::vector<JsonField> compare_json(const RunResult& r) {
-  return {{"compare", json_object_array(r.compare, [](std::string& entry, const CompareRow& row) {
-             json_field(entry, "event", std::to_string(row.event));
-             // An event the discounts rule out has no figures.
-             json_field(entry, "mean", row.available ? json_amount(row.figures.mean) : "null");
-             json_field(entry, "destructions",
-                        row.available ? json_number(row.figures.destructions) : "null");
-             json_field(entry, "percentiles",
-                        row.available ? json_percentiles(row.figures.positions) : "null");
-             json_field(entry, "total_percentiles",
-                        row.available ? json_percentiles(row.total_positions) : "null");
-             json_field(entry, "no_destruction",
-                        row.available ? json_number(row.no_destruction) : "null");
-           })}};
+  return {{"compare", json_compare(r.compare)}};
 }
 
 std::vector<JsonField> ladder_json(const RunResult& r) {

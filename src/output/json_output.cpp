@@ -133,9 +133,12 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-std::string render_page_figures(const RunResult& result) {
+std::string page_figures_json(const std::string* inputs,
+                              const std::vector<FigureCard>& figure_cards,
+                              const std::string& sentence,
+                              const std::vector<FigureTable>& figure_tables) {
   std::string cards = "[";
-  for (const FigureCard& card : figure_cards(result)) {
+  for (const FigureCard& card : figure_cards) {
     if (cards.size() > 1) cards += ',';
     std::string object = "{";
     json_field(object, "figure", json_string(card.figure));
@@ -146,7 +149,7 @@ std::string render_page_figures(const RunResult& result) {
   }
   cards += "]";
   std::string tables = "[";
-  for (const FigureTable& table : figure_tables(result)) {
+  for (const FigureTable& table : figure_tables) {
     if (tables.size() > 1) tables += ',';
     std::string rows = "[";
     for (const auto& row : table.rows) {
@@ -162,11 +165,17 @@ std::string render_page_figures(const RunResult& result) {
     tables += object + "}";
   }
   std::string out = "{";
-  if (result.chart) json_field(out, "inputs", json_string(chart_input(result).title));
+  if (inputs) json_field(out, "inputs", json_string(*inputs));
   json_field(out, "cards", cards);
-  json_field(out, "sentence", json_string(figure_cards_sentence(result)));
+  json_field(out, "sentence", json_string(sentence));
   json_field(out, "tables", tables + "]");
   return out + "}";
+}
+
+std::string render_page_figures(const RunResult& result) {
+  const std::string inputs = result.chart ? chart_input(result).title : std::string();
+  return page_figures_json(result.chart ? &inputs : nullptr, figure_cards(result),
+                           figure_cards_sentence(result), figure_tables(result));
 }
 
 std::string budget_probe_json(const BudgetFigure& figure) {
@@ -182,4 +191,44 @@ std::string error_json(std::string_view message) {
   std::string out = "{";
   json_field(out, "error", json_string(message));
   return out + "}";
+}
+
+std::string json_percentile_intervals(const PositionIntervals& intervals) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    const auto& interval = intervals[k];
+    json_field(out, std::to_string(kReportPercentiles[k]).c_str(),
+               interval ? json_interval({(*interval)[0] / kEok, (*interval)[1] / kEok}) : "null");
+  }
+  return out + "}";
+}
+
+std::string json_budget(const BudgetFigure& figure) {
+  std::string out = "{";
+  json_budget_fields(out, figure);
+  return out + "}";
+}
+
+std::string json_histogram(const Histogram& histogram) {
+  return json_object_array(histogram.bins, [&](std::string& item, const HistogramBin& bin) {
+    json_field(item, "from", json_amount(bin.low));
+    json_field(item, "to", json_amount(bin.high));
+    json_field(item, "share",
+               json_number(static_cast<double>(bin.count) / static_cast<double>(histogram.total)));
+  });
+}
+
+std::string json_compare(const std::vector<CompareRow>& rows) {
+  return json_object_array(rows, [](std::string& entry, const CompareRow& row) {
+    json_field(entry, "event", std::to_string(row.event));
+    // An event the discounts rule out has no figures.
+    json_field(entry, "mean", row.available ? json_amount(row.figures.mean) : "null");
+    json_field(entry, "destructions",
+               row.available ? json_number(row.figures.destructions) : "null");
+    json_field(entry, "percentiles",
+               row.available ? json_percentiles(row.figures.positions) : "null");
+    json_field(entry, "total_percentiles",
+               row.available ? json_percentiles(row.total_positions) : "null");
+    json_field(entry, "no_destruction", row.available ? json_number(row.no_destruction) : "null");
+  });
 }

@@ -9,6 +9,7 @@
 #include "figures/budget.h"
 #include "figures/report.h"
 #include "output/render.h"
+#include "output/text_output.h"
 
 // The pieces every figure's fields are written with: a number as the
 // shortest text that reads back the same (finite), an amount from currency
@@ -46,6 +47,11 @@ std::string json_strings(const std::vector<std::string>& texts);
 // "id", "caption", "head", "rows" and "notes"). Requires result.totals.
 std::string render_page_figures(const RunResult& result);
 
+// The page's figures of any result in that object: "inputs" only when
+// inputs is given.
+std::string page_figures_json(const std::string* inputs, const std::vector<FigureCard>& cards,
+                              const std::string& sentence, const std::vector<FigureTable>& tables);
+
 // A budget asked of a run's kept trials, as one JSON object: the fields of
 // the run's "budget" and their texts as the report writes them, "text" the
 // share ("62.41%"), "interval" its 95% interval ("62.11–62.71%") and
@@ -54,3 +60,11 @@ std::string budget_probe_json(const BudgetFigure& figure);
 
 // {"error": message}, for a question that has no figure to answer with.
 std::string error_json(std::string_view message);
+
+// Figures whole, as the run's JSON writes them and a set's JSON repeats
+// them: the positions' 95% intervals in 억 ("percentile_intervals"), a
+// budget, a histogram's bins and a comparison's rows.
+std::string json_percentile_intervals(const PositionIntervals& intervals);
+std::string json_budget(const BudgetFigure& figure);
+std::string json_histogram(const Histogram& histogram);
+std::string json_compare(const std::vector<CompareRow>& rows);

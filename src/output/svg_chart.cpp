@@ -349,6 +349,10 @@ ChartLayout chart_layout(const ChartInput& input) {
     layout.legend.push_back({input.curves.main.event, false, "총비용(노작값 포함)", "", 0.0});
     layout.legend.push_back({input.curves.main.event, true, "강화 비용(노작값 제외)", "", 0.0});
   }
+  if (!input.axis_title.empty()) layout.axis_title = input.axis_title;
+  for (const std::string& note : input.legend_notes) {
+    layout.legend.push_back({input.curves.main.event, false, note, "", 0.0, true});
+  }
   if (layout.page) {
     for (ChartLegendEntry& entry : layout.legend) {
       if (entry.dashed) {
@@ -690,7 +694,9 @@ std::string cost_chart_svg(const ChartInput& input) {
   if (narrow) {
     // Its rows above the plot.
     for (const ChartLegendEntry& entry : layout.legend) {
-      svg += legend_sample(entry, kNarrowPad, kNarrowPad + kNarrowKeyLine, entry.y - 4);
+      if (!entry.note) {
+        svg += legend_sample(entry, kNarrowPad, kNarrowPad + kNarrowKeyLine, entry.y - 4);
+      }
       svg += text_element(kNarrowPad + kNarrowKeyLine + 6, entry.y, entry.text);
     }
   } else if (!layout.legend.empty()) {
@@ -709,7 +715,7 @@ std::string cost_chart_svg(const ChartInput& input) {
         page_class(look, "legend-box").c_str(), left, y - 16, width, height, look.background,
         look.legend_border);
     for (const ChartLegendEntry& entry : layout.legend) {
-      svg += legend_sample(entry, left + 10, left + 38, y);
+      if (!entry.note) svg += legend_sample(entry, left + 10, left + 38, y);
       svg += text_element(left + 46, y + 4, entry.text);
       y += 22;
     }

@@ -51,6 +51,11 @@ struct ChartInput {
   // Below kNarrowChartWidth the chart is laid out for that width, at or
   // above it as the console's with the page's colours and dark variant.
   double width = 0.0;
+  // A set's chart: its axis title in place of the one a single item's
+  // curves get (empty: that one), and lines the legend lists after the
+  // curves without a sample (each item's mean).
+  std::string axis_title;
+  std::vector<std::string> legend_notes;
 };
 
 // The chart of a result that asked for one. Requires result.chart.
@@ -93,8 +98,9 @@ struct ChartLegendEntry {
   int event = 0;
   bool dashed = false;
   std::string text;
-  std::string dash;  // as its line's, on the page
-  double y = 0.0;    // narrow: the baseline of its row above the plot
+  std::string dash;   // as its line's, on the page
+  double y = 0.0;     // narrow: the baseline of its row above the plot
+  bool note = false;  // text only, without a sample of a curve
 };
 
 // Everything the picture shows, in user units, before it is written.

@@ -303,6 +303,8 @@ FigureTable exact_table(const ExactBlock& exact) {
   return table;
 }
 
+}  // namespace
+
 FigureTable positions_table(const ReportFigures& figures, const PositionIntervals& intervals) {
   FigureTable table{"positions",
                     "위치의 95% 구간(정렬한 비용의 순위로 구한 값, 분포를 가정하지 않음)",
@@ -331,8 +333,6 @@ FigureTable histogram_table(const Histogram& histogram) {
   return table;
 }
 
-}  // namespace
-
 std::vector<FigureTable> figure_tables(const RunResult& result) {
   std::vector<FigureTable> tables;
   if (result.exact) tables.push_back(exact_table(*result.exact));
@@ -351,24 +351,36 @@ std::vector<FigureTable> figure_tables(const RunResult& result) {
   return tables;
 }
 
+std::array<FigureCard, 2> position_cards(
+    const std::array<double, kReportPercentiles.size()>& positions) {
+  return {{{"median", "보통(중앙값)", eok(positions[kMedian]), "두 번 중 한 번은 이보다 쌉니다"},
+           {"p90", "운이 나쁘면(하위 10%)", eok(positions[kNinety]),
+            "열 번 중 한 번은 이보다 비쌉니다"}}};
+}
+
+std::string positions_sentence(std::string_view subject,
+                               const std::array<double, kReportPercentiles.size()>& positions,
+                               std::size_t trials) {
+  return std::string(subject) + " 운이 좋으면(열 번 중 한 번) " + eok(positions[kTenth]) +
+         " 이하, 보통 " + eok(positions[kMedian]) + ", 운이 나쁘면(열 번 중 한 번) " +
+         eok(positions[kNinety]) + " 이상 듭니다. " + grouped(static_cast<double>(trials), 0) +
+         "번 시뮬레이션한 결과입니다.";
+}
+
 std::vector<FigureCard> figure_cards(const RunResult& result) {
   assert(result.totals);
   const TotalSummary& totals = *result.totals;
+  const auto [median, p90] = position_cards(totals.positions);
   std::vector<FigureCard> cards = {
       {"mean", "평균 비용", eok(result.report.mean), "노작값 포함, 시행 하나의 평균"},
-      {"median", "보통(중앙값)", eok(totals.positions[kMedian]), "두 번 중 한 번은 이보다 쌉니다"},
-      {"p90", "운이 나쁘면(하위 10%)", eok(totals.positions[kNinety]),
-       "열 번 중 한 번은 이보다 비쌉니다"},
+      median,
+      p90,
       {"destructions", "평균 파괴횟수", formatted("%.2f", result.report.destructions),
        "시행 하나에서 파괴되는 횟수의 평균"},
       {"no-destruction", "파괴 없이 도달", percent(totals.no_destruction),
        "한 번도 파괴되지 않고 목표에 도달한 시행의 비율"},
   };
-  if (result.budget) {
-    cards.push_back({"budget", "예산 " + typed_amount_text(result.budget->amount) + " 이내",
-                     percent(result.budget->share),
-                     "95% 구간 " + interval_text(result.budget->interval95)});
-  }
+  if (result.budget) cards.push_back(budget_card(*result.budget));
   if (result.spares) {
     const std::string k = std::to_string(result.spares->count);
     cards.push_back({"spares", "예비 장비 " + k + "개로 충분", percent(result.spares->simulated),
@@ -378,11 +390,12 @@ std::vector<FigureCard> figure_cards(const RunResult& result) {
   return cards;
 }
 
+FigureCard budget_card(const BudgetFigure& figure) {
+  return {"budget", "예산 " + typed_amount_text(figure.amount) + " 이내", percent(figure.share),
+          "95% 구간 " + interval_text(figure.interval95)};
+}
+
 std::string figure_cards_sentence(const RunResult& result) {
   assert(result.totals);
-  const TotalSummary& totals = *result.totals;
-  return "노작값을 포함한 총비용은 운이 좋으면(열 번 중 한 번) " + eok(totals.positions[kTenth]) +
-         " 이하, 보통 " + eok(totals.positions[kMedian]) + ", 운이 나쁘면(열 번 중 한 번) " +
-         eok(totals.positions[kNinety]) + " 이상 듭니다. " +
-         grouped(static_cast<double>(result.trials), 0) + "번 시뮬레이션한 결과입니다.";
+  return positions_sentence("노작값을 포함한 총비용은", result.totals->positions, result.trials);
 }

@@ -2,8 +2,10 @@
 // then each figure asked for in a block of its own. UTF-8, Korean.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run.h"
@@ -23,6 +25,8 @@ FigureTable destruction_counts_table(const std::vector<DestructionCountRow>& row
 FigureTable compare_table(const std::vector<CompareRow>& rows, std::uint64_t seed,
                           std::size_t trials);
 FigureTable ladder_table(const std::vector<LadderRow>& rows);
+FigureTable positions_table(const ReportFigures& figures, const PositionIntervals& intervals);
+FigureTable histogram_table(const Histogram& histogram);
 
 // The tables the page shows for every figure of the result after the report:
 // the exact block, the positions' intervals, the breakdown and the
@@ -42,6 +46,19 @@ struct FigureCard {
 // cost, the destructions, the no-destruction share and, when asked, the
 // budget's and the spares' chances. Requires result.totals.
 std::vector<FigureCard> figure_cards(const RunResult& result);
+
+// The median's and the 90% position's cards of a total cost's positions.
+std::array<FigureCard, 2> position_cards(
+    const std::array<double, kReportPercentiles.size()>& positions);
+
+// The chance that a budget covers the cost, as a card.
+FigureCard budget_card(const BudgetFigure& figure);
+
+// subject ("노작값을 포함한 총비용은") with the positions' 10%, 50% and 90%
+// in one plain sentence, and the count of trials.
+std::string positions_sentence(std::string_view subject,
+                               const std::array<double, kReportPercentiles.size()>& positions,
+                               std::size_t trials);
 
 // The cards in one plain sentence: "운이 좋으면 …, 보통 …, 운이 나쁘면 …".
 // Requires result.totals.

@@ -17,6 +17,13 @@
   // The two discounts are checked together as well: checked alone, each goes
   // with the other at zero, so that its message is about its own value.
   const ALONE = { mvp: ['--pcbang', '0'], pcbang: ['--mvp', '0'] };
+  // A set's run takes these; the five values come from its items, and the
+  // figures of one item's way there are not a set's.
+  const SET_OPTIONS = ['stc', 'mvp', 'pcbang', 'trials', 'seed', 'budget'];
+  const SET_SWITCHES = ['compare', 'histogram'];
+  // An item's fields, in the order of its line in the set's file.
+  const ITEM_FIELDS = ['level', 'start', 'target', 'nojak', 'event', 'name'];
+  const ITEM_LABELS = { level: '렙제', start: '시작 별', target: '목표 별', nojak: '노작값', event: '이벤트', name: '이름' };
   const STORE = 'enhsim-form';
   // A pause after the last change before a live run starts.
   const LIVE_DELAY_MS = 500;
@@ -48,15 +55,28 @@
   // ---- The form's values: read, written, remembered and in the address. ----
 
   const valueOf = (name) => $(name).value.trim();
+  const isSet = () => $('mode-set').checked;
+  // The items of the set, as their fields hold them.
+  let items = [];
+  let eventLabels = null;
+  let maxItems = 1;
+  const itemOf = (values = {}) => Object.fromEntries(ITEM_FIELDS.map((f) => [f, String(values[f] ?? (f === 'name' ? '' : DEFAULTS[f]))]));
   function formValues() {
     const values = {};
     for (const name of FIELDS) if (valueOf(name) !== '') values[name] = valueOf(name);
     for (const name of SWITCHES) if ($(name).checked) values[name] = true;
+    if (isSet()) values.mode = 'set';
+    values.items = items.map((item) => ({ ...item }));
     return values;
   }
   function setForm(values) {
     for (const name of FIELDS) $(name).value = values[name] ?? (VALUES.includes(name) ? DEFAULTS[name] : '');
     for (const name of SWITCHES) $(name).checked = Boolean(values[name]);
+    $(values.mode === 'set' ? 'mode-set' : 'mode-one').checked = true;
+    items = Array.isArray(values.items) && values.items.length > 0 ? values.items.map(itemOf) : [itemOf(values)];
+    showMode();
+    $('items').replaceChildren();
+    renderItems();
     // A folded field with a value shows it.
     if (['stc', 'mvp', 'pcbang', 'trials', 'seed'].some((name) => values[name])) $('advanced').open = true;
     if (values.budget || values.spares || SWITCHES.some((name) => values[name])) $('figures-fold').open = true;
@@ -75,14 +95,34 @@
       return null;
     }
   }
+  // A set's address holds its items, one "item" each, its fields in the
+  // order of the file's line and the name last (which may hold a comma),
+  // and the options a set takes.
   function addressOf(values) {
     const params = new URLSearchParams();
+    if (values.mode === 'set') {
+      params.set('mode', 'set');
+      for (const item of values.items) params.append('item', ITEM_FIELDS.map((f) => item[f]).join(','));
+      for (const name of SET_OPTIONS) if (values[name] !== undefined) params.set(name, values[name]);
+      for (const name of SET_SWITCHES) if (values[name]) params.set(name, '1');
+      return params.toString();
+    }
     for (const name of FIELDS) if (values[name] !== undefined) params.set(name, values[name]);
     for (const name of SWITCHES) if (values[name]) params.set(name, '1');
     return params.toString();
   }
   function valuesOfAddress(hash) {
     const params = new URLSearchParams(hash.replace(/^#/, ''));
+    if (params.get('mode') === 'set' && params.has('item')) {
+      const values = { mode: 'set' };
+      values.items = params.getAll('item').map((text) => {
+        const parts = text.split(',');
+        return itemOf({ level: parts[0], start: parts[1], target: parts[2], nojak: parts[3], event: parts[4], name: parts.slice(5).join(',') });
+      });
+      for (const name of SET_OPTIONS) if (params.has(name)) values[name] = params.get(name);
+      for (const name of SET_SWITCHES) if (params.get(name) === '1') values[name] = true;
+      return values;
+    }
     if (!VALUES.some((name) => params.has(name))) return null;
     const values = {};
     for (const name of FIELDS) if (params.has(name)) values[name] = params.get(name);
@@ -115,6 +155,21 @@
     for (const name of SWITCHES) if ($(name).checked) args.push(`--${name}`);
     return args;
   }
+  // The set's options, as --plan takes them.
+  function planArgs() {
+    const args = SET_OPTIONS.flatMap(argsOf);
+    for (const name of SET_SWITCHES) if ($(name).checked) args.push(`--${name}`);
+    return args;
+  }
+  const activeFields = () => (isSet() ? SET_OPTIONS : FIELDS);
+  // The set's file: an item a line, its fields as typed (checked to hold
+  // none of the file's separators), the name in quotes.
+  const itemLine = (item) => [item.level, item.start, item.target, item.nojak, item.event].map((v) => v.trim()).join(' ') +
+    (item.name.trim() ? ` "${item.name.trim()}"` : '');
+  const planText = () => `${items.map(itemLine).join('\n')}\n`;
+  const runRequest = () => (isSet()
+    ? { type: 'run-plan', plan: planText(), args: planArgs() }
+    : { type: 'run', args: allArgs() });
 
   function showMessage(name, text) {
     $(`${name}-message`).textContent = text;
@@ -125,7 +180,7 @@
   function showNotice() {
     const start = Number(valueOf('start'));
     const target = Number(valueOf('target'));
-    const same = /^\d+$/.test(valueOf('start')) && /^\d+$/.test(valueOf('target')) && target <= start;
+    const same = !isSet() && /^\d+$/.test(valueOf('start')) && /^\d+$/.test(valueOf('target')) && target <= start;
     $('form-notice').hidden = !same;
     $('form-notice').textContent = same ? '목표 별이 시작 별보다 높지 않아서 강화할 것이 없습니다. 모든 비용이 0입니다.' : '';
   }
@@ -133,7 +188,7 @@
   // Shows the program's message beside each field; a message about the
   // fields together goes beside the first field it names. Resolves to
   // whether everything is valid.
-  async function check(fields = FIELDS) {
+  async function check(fields = activeFields()) {
     await checker.ready;
     const id = ++checkId;
     showNotice();
@@ -143,7 +198,8 @@
       return false;
     }
     const lists = fields.map((name) => ({ args: [...argsOf(name), ...ALONE[name] ?? []], complete: false }));
-    lists.push({ args: allArgs(), complete: true });
+    // A set's options together, as --plan takes them; the file is not read.
+    lists.push(isSet() ? { args: [...planArgs(), '--plan', '-'], complete: false } : { args: allArgs(), complete: true });
     const messages = await new Promise((resolve) => {
       pendingChecks.set(id, resolve);
       checker.worker.postMessage({ type: 'check', id, lists });
@@ -154,7 +210,7 @@
     const fieldsValid = messages.slice(0, -1).every((m) => m === '');
     let formMessage = '';
     if (fieldsValid && whole) {
-      const named = FIELDS.map((name) => ({ name, at: whole.indexOf(`--${name}`) }))
+      const named = activeFields().map((name) => ({ name, at: whole.indexOf(`--${name}`) }))
         .filter((f) => f.at >= 0).sort((a, b) => a.at - b.at)[0];
       if (named && fields.includes(named.name)) showMessage(named.name, whole);
       else formMessage = whole;
@@ -172,12 +228,12 @@
     clearTimeout(typingTimer);
     clearTimeout(liveTimer);
     const go = async () => {
-      const valid = await check(name ? [name] : FIELDS);
+      const valid = await check(name ? [name] : activeFields());
       if (!valid || !$('live').checked || !lastResult) return;
       // Every field, and all of them together, before a run on its own.
-      if (!(await check())) return;
+      if (!(await checkAll())) return;
       markStale();
-      liveTimer = setTimeout(() => startRun(allArgs(), '', true), LIVE_DELAY_MS);
+      liveTimer = setTimeout(() => startRun(runRequest(), '', true), LIVE_DELAY_MS);
     };
     if (now) go();
     else typingTimer = setTimeout(go, 250);
@@ -199,7 +255,7 @@
   }
 
   $('reset').addEventListener('click', () => {
-    setForm({});
+    setForm(isSet() ? { mode: 'set' } : {});
     $('advanced').open = false;
     $('figures-fold').open = false;
     for (const name of FIELDS) showMessage(name, '');
@@ -207,6 +263,174 @@
     remember();
     showNotice();
   });
+
+  // ---- A set: its items, each with the fields of a line of its file. ----
+
+  const itemId = (k, field) => `item-${k}-${field}`;
+  const itemTitle = (k) => items[k].name.trim() || `${k + 1}번`;
+
+  function itemField(k, field) {
+    const id = itemId(k, field);
+    const control = field === 'event'
+      ? element('select', { id }, (eventLabels ?? ['0']).map((label, e) => element('option', { value: String(e), textContent: eventLabels ? `${e}: ${label}` : label })))
+      : element('input', { id, value: items[k][field] });
+    if (field === 'event') control.value = /^\d+$/.test(items[k].event) && Number(items[k].event) < (eventLabels ?? ['0']).length ? items[k].event : DEFAULTS.event;
+    if (['level', 'start', 'target'].includes(field)) control.inputMode = 'numeric';
+    if (field === 'nojak') control.placeholder = '예: 2.5, 1조2000억';
+    if (field === 'name') control.placeholder = '비우면 번호';
+    control.dataset.item = String(k);
+    control.dataset.field = field;
+    control.setAttribute('aria-describedby', `${id}-message`);
+    const label = element('label', { htmlFor: id, textContent: ITEM_LABELS[field] });
+    if (field === 'nojak') label.append(' ', element('span', { className: 'unit', textContent: '(억)' }));
+    return element('div', { className: `field${['name', 'nojak'].includes(field) ? ' wide' : ''}` }, [
+      label, control, element('p', { className: 'message', id: `${id}-message` }),
+    ]);
+  }
+
+  function moveButton(k, action, text, label) {
+    const button = element('button', { type: 'button', className: 'quiet', textContent: text });
+    button.dataset.action = action;
+    button.dataset.item = String(k);
+    button.setAttribute('aria-label', label);
+    return button;
+  }
+
+  // The list from items, every field's message kept by its place; focus
+  // goes back to the control named by focus ({ item, action } or { item, field }).
+  function renderItems(focus) {
+    const messages = new Map([...$('items').querySelectorAll('.message')].map((m) => [m.id, m.textContent]));
+    $('items').replaceChildren(...items.map((item, k) => {
+      const title = itemTitle(k);
+      const moves = element('div', { className: 'item-moves' }, [
+        moveButton(k, 'up', '위로', `${title} 위로 옮기기`),
+        moveButton(k, 'down', '아래로', `${title} 아래로 옮기기`),
+        moveButton(k, 'remove', '빼기', `${title} 빼기`),
+      ]);
+      moves.children[0].disabled = k === 0;
+      moves.children[1].disabled = k === items.length - 1;
+      moves.children[2].disabled = items.length === 1;
+      const fields = element('div', { className: 'item-fields' }, ['name', 'level', 'event', 'start', 'target', 'nojak'].map((f) => itemField(k, f)));
+      return element('li', { className: 'item' }, [
+        element('fieldset', {}, [
+          element('legend', { id: `item-${k}-title`, textContent: `${k + 1}. ${item.name.trim() || '이름 없는 장비'}` }),
+          fields,
+          element('p', { className: 'message', id: `item-${k}-message` }),
+          moves,
+        ]),
+      ]);
+    }));
+    if (!focus) {
+      for (const [id, text] of messages) if ($(id)) $(id).textContent = text;
+    }
+    for (const control of $('items').querySelectorAll('[data-field]')) {
+      const message = $(`${control.id}-message`);
+      control.setAttribute('aria-invalid', message.textContent ? 'true' : 'false');
+    }
+    $('add-item').disabled = items.length >= maxItems;
+    if (focus) {
+      const target = focus.field ? $(itemId(focus.item, focus.field))
+        : $('items').querySelector(`[data-item="${focus.item}"][data-action="${focus.action}"]:not(:disabled)`) ??
+          $('items').querySelector(`[data-item="${focus.item}"][data-action]:not(:disabled)`) ?? $('add-item');
+      target.focus();
+    }
+  }
+
+  function showMode() {
+    const set = isSet();
+    document.body.dataset.mode = set ? 'set' : 'one';
+    $('set').hidden = !set;
+    $('values').hidden = set;
+    $('form-notice').hidden = set || $('form-notice').textContent === '';
+  }
+
+  // Every item's fields by the engine's checks, its messages beside them;
+  // resolves to whether all are valid.
+  let itemCheckId = 0;
+  async function checkItems() {
+    await checker.ready;
+    const id = ++itemCheckId;
+    const fields = items.map((item) => ITEM_FIELDS.map((f) => item[f].trim()));
+    const messages = await new Promise((resolve) => {
+      pendingChecks.set(`items-${id}`, resolve);
+      checker.worker.postMessage({ type: 'check-items', id: `items-${id}`, items: fields, args: planArgs() });
+    });
+    if (id !== itemCheckId) return false;
+    let valid = true;
+    messages.forEach((list, k) => {
+      ITEM_FIELDS.forEach((f, j) => {
+        if (!$(itemId(k, f))) return;
+        $(`${itemId(k, f)}-message`).textContent = list[j];
+        $(itemId(k, f)).setAttribute('aria-invalid', list[j] ? 'true' : 'false');
+      });
+      $(`item-${k}-message`).textContent = list[6];
+      valid = valid && list.every((m) => m === '');
+    });
+    return valid;
+  }
+  // The run's options and, for a set, its items.
+  async function checkAll() {
+    const [options, set] = await Promise.all([check(), isSet() ? checkItems() : true]);
+    return options && set;
+  }
+
+  function itemChanged(now) {
+    remember();
+    clearTimeout(typingTimer);
+    clearTimeout(liveTimer);
+    const go = async () => {
+      if (!(await checkAll()) || !$('live').checked || !lastResult) return;
+      markStale();
+      liveTimer = setTimeout(() => startRun(runRequest(), '', true), LIVE_DELAY_MS);
+    };
+    if (now) go();
+    else typingTimer = setTimeout(go, 250);
+  }
+
+  $('items').addEventListener('input', (event) => {
+    const { item, field } = event.target.dataset;
+    if (field === undefined) return;
+    items[Number(item)][field] = event.target.value;
+    if (field === 'name') {
+      $(`item-${item}-title`).textContent = `${Number(item) + 1}. ${event.target.value.trim() || '이름 없는 장비'}`;
+    }
+    itemChanged(field === 'event');
+  });
+  $('items').addEventListener('change', (event) => {
+    if (event.target.dataset.field !== undefined) itemChanged(true);
+  });
+  $('items').addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    if (!button) return;
+    const k = Number(button.dataset.item);
+    const { action } = button.dataset;
+    if (action === 'remove') {
+      items.splice(k, 1);
+      renderItems({ item: Math.min(k, items.length - 1), action: 'remove' });
+    } else {
+      const to = action === 'up' ? k - 1 : k + 1;
+      [items[k], items[to]] = [items[to], items[k]];
+      renderItems({ item: to, action });
+    }
+    itemChanged(true);
+  });
+  $('add-item').addEventListener('click', () => {
+    // A set is mostly pieces alike: the new one starts as the last, unnamed.
+    items.push({ ...items[items.length - 1], name: '' });
+    renderItems({ item: items.length - 1, field: 'name' });
+    itemChanged(true);
+  });
+  for (const radio of [$('mode-one'), $('mode-set')]) {
+    radio.addEventListener('change', () => {
+      // The single form's values start the set as its first item.
+      if (isSet() && items.length === 1 && !items[0].name) items[0] = itemOf(Object.fromEntries(VALUES.map((v) => [v, valueOf(v)])));
+      showMode();
+      renderItems();
+      for (const name of FIELDS) showMessage(name, '');
+      showMessage('form', '');
+      remember();
+    });
+  }
 
   // ---- Runs: one at a time, in a worker that a cancel ends. ----
 
@@ -252,7 +476,7 @@
       showProgress();
     } else if (message.type === 'done') {
       if (message.status === 0) {
-        showResults(message, run.live);
+        showResults(message, run.live, run.plan);
         const seed = /"seed":(\d+)/.exec(message.json)[1];
         finishRun('done', `완료: ${seconds(message.seconds * 1000)}초, 시드 ${seed}. 같은 시드를 넣으면 같은 결과가 나옵니다.`);
         askProbe();
@@ -283,16 +507,16 @@
     newRunner();
   }
 
-  function startRun(args, notice = '', live = false) {
+  function startRun(request, notice = '', live = false) {
     if (run) cancelRun('');
-    run = { id: ++runId, started: performance.now(), expected: 0, notice: notice ? `${notice} ` : '', live };
+    run = { id: ++runId, started: performance.now(), expected: 0, notice: notice ? `${notice} ` : '', live, plan: request.plan };
     run.timer = setInterval(showProgress, 200);
     setState('running');
     $('progress').hidden = false;
     $('progress').value = 0;
     $('cancel').hidden = false;
     showProgress();
-    runner.worker.postMessage({ type: 'run', id: run.id, args });
+    runner.worker.postMessage({ ...request, id: run.id });
   }
 
   function markStale() {
@@ -349,7 +573,7 @@
     }));
   }
 
-  function showResults(message, live) {
+  function showResults(message, live, plan) {
     const figures = JSON.parse(message.figures);
     showCards(figures);
     showTables(figures);
@@ -357,7 +581,11 @@
     $('report').dataset.seconds = String(message.seconds);
     $('result-json').textContent = message.json;
     $('command').value = message.command;
-    lastResult = message;
+    // A set's command reads its file, shown to be saved beside it.
+    $('plan-file-box').hidden = plan === undefined;
+    $('plan-file').textContent = plan ?? '';
+    $('json-note').firstElementChild.textContent = plan === undefined ? 'enhsim --json' : 'enhsim --plan 세트.txt --json';
+    lastResult = { ...message, plan };
     $('chart').innerHTML = message.svg;
     delete $('chart').dataset.width;  // the console's drawing until the engine's for this width
     labelChart();
@@ -437,7 +665,8 @@
   // field, which the engine reads as any typed amount.
   $('budget-slider').addEventListener('input', () => {
     if (!lastResult) return;
-    const top = 2 * JSON.parse(lastResult.json).mean;
+    const json = JSON.parse(lastResult.json);
+    const top = 2 * (json.plan ? json.plan.total.mean : json.mean);
     const amount = (top * Number($('budget-slider').value)) / 1000;
     $('budget-probe').value = String(Number(amount.toPrecision(4)));
     clearTimeout(probeTimer);
@@ -454,13 +683,15 @@
     clearTimeout(typingTimer);  // this check covers every field
     clearTimeout(liveTimer);
     const wasRunning = run !== null;
-    if (!(await check())) {
+    if (!(await checkAll())) {
       // A run already going goes on; the messages stand beside the fields.
       if (!run) {
         setState('invalid');
         status('입력값을 확인해 주세요. 잘못된 칸 옆에 이유가 있습니다.', true);
       }
-      const invalid = FIELDS.find((name) => $(name).getAttribute('aria-invalid') === 'true');
+      const invalid = activeFields().find((name) => $(name).getAttribute('aria-invalid') === 'true');
+      const invalidItem = isSet() ? $('items').querySelector('[aria-invalid="true"]') : null;
+      if (invalidItem && !invalid) invalidItem.focus();
       if (invalid) {
         if ($('advanced').contains($(invalid))) $('advanced').open = true;
         if ($('figures-fold').contains($(invalid))) $('figures-fold').open = true;
@@ -469,7 +700,7 @@
       return;
     }
     remember();
-    startRun(allArgs(), wasRunning ? '진행 중이던 계산을 멈추고 새 값으로 다시 시작했습니다.' : '');
+    startRun(runRequest(), wasRunning ? '진행 중이던 계산을 멈추고 새 값으로 다시 시작했습니다.' : '');
   });
 
   $('cancel').addEventListener('click', () => cancelRun('계산을 취소했습니다.'));
@@ -491,6 +722,7 @@
   }
   $('save-json').addEventListener('click', () => save(new Blob([lastResult.json], { type: 'application/json' }), 'json'));
   $('save-svg').addEventListener('click', () => save(new Blob([lastResult.svg], { type: 'image/svg+xml' }), 'svg'));
+  $('save-plan').addEventListener('click', () => save(new Blob([lastResult.plan], { type: 'text/plain' }), 'txt'));
 
   // The chart and the cards as one picture, for a chat.
   $('save-png').addEventListener('click', async () => {
@@ -565,6 +797,9 @@
   showNotice();
   Promise.all([checker.ready, runner.ready]).then(([ready]) => {
     const labels = JSON.parse(ready.eventLabels);
+    eventLabels = labels;
+    maxItems = ready.maxItems;
+    renderItems();
     const event = initial.event ?? DEFAULTS.event;
     $('event').replaceChildren(...labels.map((label, k) => element('option', { value: String(k), textContent: `${k}: ${label}` })));
     $('event').value = /^\d+$/.test(event) && Number(event) < labels.length ? event : DEFAULTS.event;

@@ -1,5 +1,6 @@
 #include "web/web_entry.h"
 
+#include <array>
 #include <cassert>
 #include <sstream>
 #include <utility>
@@ -8,8 +9,10 @@
 #include "input/amount.h"
 #include "input/command_line.h"
 #include "input/dialogue.h"
+#include "input/plan_file.h"
 #include "model/events.h"
 #include "output/json_output.h"
+#include "output/plan_output.h"
 #include "output/render.h"
 #include "output/svg_chart.h"
 #include "platform/platform.h"
@@ -52,6 +55,11 @@ std::string check_parsed(const CommandLine& options, bool complete) {
   return {};
 }
 
+// The trials' totals a single run or a set's run kept, in 억, ascending.
+const std::vector<double>& kept_totals(const WebRun& run) {
+  return run.plan ? run.plan->budget_totals : run.result.budget_totals;
+}
+
 int status_for(RunFailure failure) {
   return failure == RunFailure::kTooManyAttempts ? kExitUsage : kExitResources;
 }
@@ -69,6 +77,10 @@ std::string console_command(const std::vector<std::string>& arguments, const Com
   if (!options.seed) out += " --seed " + std::to_string(seed);
   return out;
 }
+
+// What the set's run is repeated with on the console: the page's items saved
+// as this file.
+constexpr const char* kPlanFileName = "세트.txt";
 
 }  // namespace
 
@@ -121,6 +133,66 @@ WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer)
   return run;
 }
 
+std::vector<std::string> check_web_plan_item(const WebPlanItem& item,
+                                             const std::vector<std::string>& arguments) {
+  const std::array<std::pair<const char*, const std::string*>, 5> values = {{
+      {"--level", &item.level},
+      {"--start", &item.start},
+      {"--target", &item.target},
+      {"--nojak", &item.nojak},
+      {"--event", &item.event},
+  }};
+  std::vector<std::string> messages(values.size() + 2);
+  bool fine = true;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const auto& [option, value] = values[k];
+    messages[k] = plan_value_error(*value);
+    if (messages[k].empty()) messages[k] = check_web_arguments({option, *value}, false);
+    fine = fine && messages[k].empty();
+  }
+  if (!item.name.empty()) messages[5] = plan_name_error(item.name);
+  // The discounts the run's options give every item, against its own event.
+  CommandLine options;
+  std::string error;
+  if (fine && parse(arguments, options, error)) {
+    const RunSettings defaults = fixed_settings(options);
+    messages[6] = check_discounts(*parse_event(item.event), defaults.mvp, defaults.pcbang);
+  }
+  return messages;
+}
+
+WebRun run_web_plan(std::string_view plan_text, const std::vector<std::string>& arguments,
+                    RunObserver* observer) {
+  WebRun run;
+  CommandLine options;
+  std::vector<std::string> with_plan = arguments;
+  with_plan.insert(with_plan.end(), {"--plan", kPlanFileName});
+  std::vector<PlanItem> items;
+  if (!parse(with_plan, options, run.error) ||
+      !(run.error = check_parsed(options, false)).empty() ||
+      !parse_plan_text(plan_text, fixed_settings(options), items, run.error)) {
+    run.status = kExitUsage;
+    return run;
+  }
+  PlanRequest request = make_plan_request(options, std::move(items), time_seed());
+  request.threads = 1;  // as a single run's: the figures do not depend on it
+  request.chart = true;
+  request.keep_totals = true;
+  PlanOutcome outcome = run_item_plan(request, observer);
+  if (outcome.failure != RunFailure::kNone) {
+    run.status = status_for(outcome.failure);
+    run.error = outcome.message;
+    return run;
+  }
+  run.json = render_plan_json(outcome.result);
+  run.text = render_plan_text(outcome.result, kDefaultTerminalColumns);
+  run.svg = render_plan_svg(outcome.result);
+  run.command = console_command(with_plan, options, outcome.result.seed);
+  run.figures = render_plan_page_figures(outcome.result);
+  run.plan = std::move(outcome.result);
+  return run;
+}
+
 std::string event_labels_json() {
   std::vector<std::string> labels;
   for (const EventRule& event : kEvents) labels.emplace_back(event.label);
@@ -128,25 +200,30 @@ std::string event_labels_json() {
 }
 
 std::string probe_budget(const WebRun& run, std::string_view amount) {
-  if (run.status != 0 || run.result.trials == 0) return error_json("먼저 시뮬레이션을 실행하세요.");
+  const std::size_t trials = run.plan ? run.plan->trials : run.result.trials;
+  if (run.status != 0 || trials == 0) return error_json("먼저 시뮬레이션을 실행하세요.");
   const std::optional<double> budget = parse_amount_eok(amount);
   if (!budget) return error_json(budget_rejection());
-  if (run.result.budget_totals.empty()) {
+  const std::vector<double>& totals = kept_totals(run);
+  if (totals.empty()) {
     return error_json(
         "메모리가 모자라 이 실행의 시행을 남겨 두지 못했습니다. --budget을 주고 다시 실행하세요.");
   }
-  return budget_probe_json(budget_share_of_totals(run.result.budget_totals, *budget));
+  return budget_probe_json(budget_share_of_totals(totals, *budget));
 }
 
 std::string chart_for_width(const WebRun& run, double width_px, std::string_view budget) {
-  if (run.status != 0 || !run.result.chart) return {};
-  ChartInput input = chart_input(run.result);
+  if (run.status != 0 || !(run.plan ? run.plan->chart.has_value() : run.result.chart.has_value())) {
+    return {};
+  }
+  ChartInput input = run.plan ? plan_chart_input(*run.plan) : chart_input(run.result);
+  const std::vector<double>& totals = kept_totals(run);
   input.width = width_px;
   if (!budget.empty()) {
     const std::optional<double> amount = parse_amount_eok(budget);
-    if (!amount || run.result.budget_totals.empty()) return {};
+    if (!amount || totals.empty()) return {};
     input.budget = *amount;
-    input.budget_share = budget_share_of_totals(run.result.budget_totals, *amount).share;
+    input.budget_share = budget_share_of_totals(totals, *amount).share;
   }
   return cost_chart_svg(input);
 }

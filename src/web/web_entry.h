@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/plan_run.h"
 #include "run/run.h"
 
 // A browser tab holds less than a console process: the page's bound on --trials.
@@ -26,8 +27,10 @@ struct WebRun {
   std::string command;  // the console command that repeats the run, with its seed
   std::string figures;  // the page's cards and tables as texts (render_page_figures)
   // The run's figures with its trials' totals kept (budget_totals), for the
-  // questions asked after it; complete only with status 0.
+  // questions asked after it; complete only with status 0. A set's run
+  // fills plan instead of result.
   RunResult result;
+  std::optional<PlanResult> plan;
 };
 
 // The events' names, as the dialogue's question gives them, as a JSON array.
@@ -42,6 +45,25 @@ std::string check_web_arguments(const std::vector<std::string>& arguments, bool 
 // Runs arguments (without the program's name) as the console would with
 // --json and --plot, on one thread; observer hears of every batch.
 WebRun run_web(const std::vector<std::string>& arguments, RunObserver* observer = nullptr);
+
+// The values of one item of a set, as the page's fields hold them.
+struct WebPlanItem {
+  std::string level, start, target, nojak, event, name;
+};
+
+// The Korean messages for an item of a set, "" for a field the set's file
+// can hold: [0..4] the five values in the single form's plain words (a
+// value may hold none of the file's separators), [5] the name, [6] the item
+// as a whole with the discounts that arguments (the run's options) give it.
+std::vector<std::string> check_web_plan_item(const WebPlanItem& item,
+                                             const std::vector<std::string>& arguments);
+
+// Runs the set whose file is plan_text with arguments (the run's options,
+// as with --plan FILE) as the console would with --json and --plot, on one
+// thread. JSON and text are those of enhsim --plan FILE; a bad line is
+// refused with status 2 and the console's message.
+WebRun run_web_plan(std::string_view plan_text, const std::vector<std::string>& arguments,
+                    RunObserver* observer = nullptr);
 
 // The chance that run's trials stay within amount (as --budget takes it:
 // "300", "2.5억", "1조 2000억"), as budget_probe_json writes it: the same

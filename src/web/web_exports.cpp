@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/json_output.h"
 #include "web/web_entry.h"
 
 namespace {
@@ -61,6 +62,28 @@ EMSCRIPTEN_KEEPALIVE int enhsim_run(const char* arguments) {
   g_run = run_web(split_lines(arguments), &observer);
   return g_run.status;
 }
+
+// The messages for one item of a set (check_web_plan_item) as a JSON array:
+// item holds its level, start, target, nojak, event and name a line each,
+// arguments the run's options.
+EMSCRIPTEN_KEEPALIVE const char* enhsim_check_item(const char* item, const char* arguments) {
+  std::vector<std::string> fields = split_lines(item);
+  fields.resize(6);
+  const WebPlanItem values{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  g_check = json_strings(check_web_plan_item(values, split_lines(arguments)));
+  return g_check.c_str();
+}
+
+// Runs the set whose file is plan with the run's options; returns the
+// console's exit status for them.
+EMSCRIPTEN_KEEPALIVE int enhsim_run_plan(const char* plan, const char* arguments) {
+  PageObserver observer;
+  g_run = run_web_plan(plan, split_lines(arguments), &observer);
+  return g_run.status;
+}
+
+// The most items a set holds, for the page's list.
+EMSCRIPTEN_KEEPALIVE int enhsim_max_items() { return static_cast<int>(kMaxPlanItems); }
 
 // The events' names as a JSON array, for the page's choice of event.
 EMSCRIPTEN_KEEPALIVE const char* enhsim_event_labels() {

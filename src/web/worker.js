@@ -1,6 +1,7 @@
 // The worker: the engine above this script, and the messages the page sends
-// it. One argument list goes to the program's own parsing and run; what the
-// program returns goes back unchanged.
+// it. One argument list, or a set's file and its options, goes to the
+// program's own parsing and run; what the program returns goes back
+// unchanged.
 'use strict';
 
 const engine = createEnhsim({
@@ -18,6 +19,7 @@ engine.then(
   (e) => postMessage({
     type: 'ready',
     eventLabels: e.ccall('enhsim_event_labels', 'string', [], []),
+    maxItems: e.ccall('enhsim_max_items', 'number', [], []),
   }),
   (error) => postMessage({ type: 'failed', message: String(error) }),
 );
@@ -30,15 +32,27 @@ onmessage = async (message) => {
       ? CONTROL_MESSAGE
       : e.ccall('enhsim_check', 'string', ['string', 'number'], [lines(list.args), list.complete ? 1 : 0])));
     postMessage({ type: 'checked', id: request.id, messages });
-  } else if (request.type === 'run') {
-    if (request.args.some((a) => CONTROL.test(a))) {
+  } else if (request.type === 'check-items') {
+    // A set's items, each as its six fields; a field with a control
+    // character goes no further, as an argument would not.
+    const messages = request.items.map((fields) => (fields.some((f) => CONTROL.test(f))
+      ? fields.map((f) => (CONTROL.test(f) ? CONTROL_MESSAGE : '')).concat([''])
+      : JSON.parse(e.ccall('enhsim_check_item', 'string', ['string', 'string'], [lines(fields), lines(request.args)]))));
+    postMessage({ type: 'checked', id: request.id, messages });
+  } else if (request.type === 'run' || request.type === 'run-plan') {
+    // A set travels as its file's text, which holds line breaks but no other
+    // control character.
+    if (request.args.some((a) => CONTROL.test(a)) ||
+        (request.type === 'run-plan' && /[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/.test(request.plan))) {
       postMessage({ type: 'done', id: request.id, status: 2, seconds: 0, error: CONTROL_MESSAGE });
       return;
     }
     const started = performance.now();
     let status;
     try {
-      status = e.ccall('enhsim_run', 'number', ['string'], [lines(request.args)]);
+      status = request.type === 'run'
+        ? e.ccall('enhsim_run', 'number', ['string'], [lines(request.args)])
+        : e.ccall('enhsim_run_plan', 'number', ['string', 'string'], [request.plan, lines(request.args)]);
     } catch (error) {
       postMessage({ type: 'failed', id: request.id, message: String(error) });
       return;

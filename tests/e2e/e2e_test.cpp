@@ -1313,3 +1313,27 @@ TEST_F(EndToEndAtATerminal, CtrlCEndsTheWindowsProgramWithAFailingStatus) {
 }
 
 }  // namespace
+
+TEST_P(EndToEnd, APlanFromStandardInputRunsWithoutAQuestionOrAKey) {
+  const std::string set = "# two pieces\n150 12 17 2.5\n200,12,15,10,1 \"무기\"\n";
+  const ProcessResult text = run_enhsim(set, {"--plan", "-", "--seed", "4", "--trials", "3000"});
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out.find("렙제 : "), std::string::npos);
+  EXPECT_NE(text.out.find("[세트: 항목 2개, 항목마다 3,000회, 시드 4]"), std::string::npos);
+  EXPECT_NE(text.out.find("  무기 "), std::string::npos);
+  const ProcessResult json =
+      run_enhsim(set, {"--plan=-", "--json", "--seed=4", "--trials=3000", "--threads=3"});
+  EXPECT_EQ(json.exit_status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"plan\":{\"trials\":3000,\"seed\":4,", 0), 0u) << json.out;
+}
+
+TEST_P(EndToEnd, APlansBadLineIsRefusedBeforeAnythingRuns) {
+  const ProcessResult r =
+      run_enhsim("150 12 17 2.5\n\n150 12 26 2.5\n", {"--plan", "-", "--seed", "1"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("3번째 줄, 목표 별: '26'. 목표 별은 0부터 25까지의 정수로 입력하세요."),
+            std::string::npos)
+      << r.err;
+}

@@ -160,6 +160,13 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--mvp=100", "--pcbang=1"}, "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다"},
       {{"--pcbang=20", "--mvp=1"}, "--mvp와 --pcbang의 할인을 합하면 100%를 넘습니다"},
       {{"--event=1", "--mvp=80"}, "이벤트 1의 30% 할인까지 합하면"},
+      // A set takes its five values from its lines, and no figure of one item's way.
+      {{"--plan="}, "--plan 값이 올바르지 않습니다: 세트 파일 이름이 비어 있습니다"},
+      {{"--plan", "set.txt", "--target=17"}, "--plan에는 다섯 값 옵션(--level, --start,"},
+      {{"--event=0", "--plan=-"}, "--plan에는 다섯 값 옵션"},
+      {{"--plan=-", "--ladder"}, "--plan에는 쓸 수 없는 옵션입니다: --ladder"},
+      {{"--plan=-", "--spares=1"}, "--plan에는 쓸 수 없는 옵션입니다: --spares"},
+      {{"--plan=-", "--breakdown"}, "--plan에는 쓸 수 없는 옵션입니다: --breakdown"},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -171,6 +178,16 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
 }
 
 // Amounts as people write them; a space is part of the value within one argument.
+TEST(CommandLine, APlanNeedsNoValuesAndTakesTheRunsOptions) {
+  const Parsed p = parse({"--plan", "-", "--json", "--budget=300", "--compare", "--mvp=0"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.plan, "-");
+  EXPECT_EQ(p.options.format, OutputFormat::kJson);
+  EXPECT_EQ(p.options.figures.budget, 300.0);
+  EXPECT_TRUE(p.options.figures.compare);
+  EXPECT_EQ(fixed_settings(p.options).mvp, 0);
+}
+
 TEST(CommandLine, AmountsTakeUnitsGroupingAndSpaces) {
   const Parsed p = parse({"--nojak", "1조 2000억", "--budget=1,000.5"});
   ASSERT_TRUE(p.ok) << p.error;

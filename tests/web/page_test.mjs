@@ -6,12 +6,12 @@
 //
 //   node tests/web/page_test.mjs GROUP PAGE NATIVE_PROGRAM OUTPUT_DIR
 //
-// GROUP is one of: same-as-native, bad-input, long-run, screens, served, phone, accessible. Without
+// GROUP is one of: same-as-native, sets, bad-input, long-run, screens, served, phone, accessible. Without
 // Chromium, playwright-core or the page it reports itself skipped, unless
 // ENHSIM_REQUIRE_BROWSER_TESTS is set.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
@@ -445,6 +445,134 @@ async function phone(context) {
   return [opened, again];
 }
 
+// A set of three pieces built on a phone: listed, reordered, one removed;
+// its cards and tables; its JSON and text those of the console's --plan
+// for the same file and seed; the address restores the list and repeats
+// the run; a bad field refused beside itself; nothing wider than the screen.
+const SET_ITEMS = [
+  { name: '무기', level: '200', start: '17', target: '22', nojak: '1조2000억', event: '0' },
+  { name: '', level: '160', start: '15', target: '21', nojak: '30', event: '1' },
+  { name: '보조', level: '150', start: '12', target: '18', nojak: '2.5', event: '0' },
+];
+const SET_OPTIONS = { seed: '7', trials: '5000', budget: '5000', histogram: true };
+const setFile = (list) => list.map((i) => `${i.level} ${i.start} ${i.target} ${i.nojak} ${i.event}${i.name ? ` "${i.name}"` : ''}\n`).join('');
+
+async function fillItem(page, k, item) {
+  for (const [field, value] of Object.entries(item)) {
+    if (field === 'event') await page.selectOption(`#item-${k}-event`, value);
+    else await page.fill(`#item-${k}-${field}`, value);
+  }
+}
+const itemTitles = (page) => page.$$eval('#items legend', (all) => all.map((l) => l.textContent));
+
+async function sets(context) {
+  const opened = await openPage(context, pagePath, { width: 390, height: 844 });
+  const { page } = opened;
+  const widthFits = async (state) => {
+    const w = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(w[0] <= w[1], `${state}: the page is ${w[0]} px wide on a ${w[1]} px screen`);
+  };
+  await page.evaluate(() => { localStorage.clear(); });
+  await page.click('label:has(#mode-set)');
+  assert.equal(await page.isHidden('#values'), true, 'the single form gives way to the list');
+  assert.equal(await page.isHidden('#spares'), true, 'a set has no spares');
+  await page.click('#add-item');
+  await page.click('#add-item');
+  for (const [k, item] of SET_ITEMS.entries()) await fillItem(page, k, item);
+  assert.deepEqual(await itemTitles(page), ['1. 무기', '2. 이름 없는 장비', '3. 보조']);
+  // Reordered and back; a fourth added and removed.
+  await page.click('#items [data-item="2"][data-action="up"]');
+  assert.deepEqual(await itemTitles(page), ['1. 무기', '2. 보조', '3. 이름 없는 장비']);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.action), 'up', 'focus stays on the moved item\'s button');
+  await page.click('#items [data-item="1"][data-action="down"]');
+  await page.click('#add-item');
+  assert.equal(await page.locator('#items > li').count(), 4);
+  await page.click('#items [data-item="3"][data-action="remove"]');
+  assert.deepEqual(await itemTitles(page), ['1. 무기', '2. 이름 없는 장비', '3. 보조']);
+  for (const box of await page.locator('#items button, #add-item, .mode-choices label').all()) {
+    const b = await box.boundingBox();
+    assert.ok(b.height >= 44 && b.width >= 44, `a touch target of ${b.width}×${b.height} px`);
+  }
+  await widthFits('the list');
+
+  await fillForm(page, SET_OPTIONS);
+  assert.equal(await submitAndWait(page), 'done', await page.textContent('#status'));
+  await widthFits('the set\'s results');
+  const file = join(outputDir, 'set.txt');
+  writeFileSync(file, setFile(SET_ITEMS));
+  assert.equal(await page.textContent('#plan-file'), setFile(SET_ITEMS), 'the file the command reads');
+  const args = ['--plan', file, ...argumentsFor(SET_OPTIONS)];
+  const json = native([...args, '--json']);
+  assert.equal(json.status, 0, json.stderr);
+  assert.equal(await page.textContent('#result-json'), json.stdout, 'the set\'s JSON');
+  assert.equal(await page.textContent('#report'), native(args).stdout, 'the set\'s text');
+  const total = JSON.parse(json.stdout).plan.total;
+  assert.equal(await page.textContent('[data-figure="mean"]'), amountWords(total.mean));
+  assert.equal(await page.textContent('[data-figure="median"]'), amountWords(total.percentiles['50']));
+  assert.equal(await page.textContent('[data-figure="budget"]'), percentText(total.budget.share));
+  assert.equal(await page.locator('table[data-figure="plan-items"] tbody tr').count(), 3);
+  for (const id of ['positions', 'histogram']) {
+    assert.equal(await page.locator(`table[data-figure="${id}"] caption`).count(), 1, `table ${id}`);
+  }
+  assert.match(await page.inputValue('#command'), /^enhsim .*--plan 세트\.txt/);
+  await page.waitForSelector('#chart[data-width]');
+  assert.match(await page.$eval('#chart svg', (svg) => svg.textContent), /무기 평균/);
+  for (const box of await page.locator('#tables table').all()) {
+    assert.ok((await box.boundingBox()).x + (await box.boundingBox()).width <= 390, 'a table wider than the screen');
+  }
+
+  // The address holds the list: opened anew it runs the same set.
+  const address = page.url();
+  assert.match(address, /#mode=set&item=/);
+  const again = await openPage(context, address, { width: 390, height: 844 });
+  await again.page.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 120000 });
+  assert.equal(await again.page.textContent('#result-json'), json.stdout);
+  for (const [k, item] of SET_ITEMS.entries()) {
+    for (const [field, value] of Object.entries(item)) {
+      assert.equal(await again.page.inputValue(`#item-${k}-${field}`), value, `item ${k} ${field} from the address`);
+    }
+  }
+  await again.page.close();
+
+  // Light and dark, on the phone and a desktop.
+  mkdirSync(outputDir, { recursive: true });
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.screenshot({ path: join(outputDir, `sets-phone-${scheme}.png`), fullPage: true });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.screenshot({ path: join(outputDir, `sets-desktop-${scheme}.png`), fullPage: true });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 390, height: 844 });
+
+  // A bad field is refused beside itself in the single form's words, and
+  // nothing runs (live runs off: the good fields typed on the way would run).
+  await page.uncheck('#live');
+  const runsBefore = await page.evaluate(() => document.querySelector('#result-json').textContent);
+  for (const [field, value, message] of [
+    ['target', '26', plainMessage(['--target', '26'])],
+    ['level', '999', plainMessage(['--level', '999'])],
+    ['nojak', '1조 2000억', /붙여 쓰세요/],
+    ['name', '"칼"', /따옴표/],
+  ]) {
+    await fillItem(page, 1, { ...SET_ITEMS[1], [field]: value });
+    assert.equal(await submitAndWait(page), 'invalid', `${field}=${value}`);
+    const shown = await page.textContent(`#item-1-${field}-message`);
+    if (typeof message === 'string') assert.equal(shown, message, `${field}=${value}`);
+    else assert.match(shown, message, `${field}=${value}`);
+    assert.equal(await page.getAttribute(`#item-1-${field}`, 'aria-invalid'), 'true');
+    const others = await page.$$eval('.message', (all, own) => all.filter((m) => m.id !== own && m.textContent).length, `item-1-${field}-message`);
+    assert.equal(others, 0, `only ${field} has a message`);
+    await widthFits(`refused ${field}`);
+  }
+  assert.equal(await page.textContent('#result-json'), runsBefore, 'no run with a bad field');
+  await assertAccessible(page, 'a set, refused field');
+  return [opened, again];
+}
+
 // axe-core, as package-lock.json pins it, run inside the page.
 let axeSource = null;
 async function assertAccessible(page, state) {
@@ -485,7 +613,7 @@ async function accessible(context) {
   return pages;
 }
 
-const GROUPS = { 'same-as-native': sameAsNative, 'bad-input': badInput, 'long-run': longRun, screens, served, phone, accessible };
+const GROUPS = { 'same-as-native': sameAsNative, sets, 'bad-input': badInput, 'long-run': longRun, screens, served, phone, accessible };
 
 const missing = GROUPS[group] ? await missingForBrowser(pagePath) : `no group ${group}`;
 if (missing) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "console/plan_console.h"
 #include "input/command_line.h"
 #include "input/dialogue.h"
+#include "input/plan_file.h"
+#include "model/events.h"
 #include "output/render.h"
 #include "platform/platform.h"
 #include "support/json_reader.h"
@@ -283,6 +286,166 @@ TEST(PageChart, DrawsTheRunAtAWidthWithAnyBudget) {
       << moved;
   EXPECT_EQ(chart_for_width(run, 390, "abc"), "");
   EXPECT_NE(chart_for_width(run, 1200, ""), run.svg) << "the page's colours and dark variant";
+}
+
+}  // namespace
+
+namespace {
+
+// The console's output for a set's file given on standard input.
+struct ConsoleRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+ConsoleRun console_plan(const std::string& file, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"enhsim", "--plan", "-"});
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CommandLine options;
+  std::string error;
+  ConsoleRun run;
+  if (!parse_command_line(static_cast<int>(arguments.size()), argv.data(), options, error)) {
+    run.status = 2;
+    run.err = error;
+    return run;
+  }
+  std::istringstream in(file);
+  std::ostringstream out;
+  std::ostringstream err;
+  run.status = run_plan_console(options, in, out, err, nullptr, 0);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+const char* const kThreePieces =
+    "200 17 22 1조2000억 0 \"무기\"\n"
+    "160 15 21 30 1\n"
+    "150 12 18 2.5 0 \"보조\"\n";
+
+// The page's set is the console's: its JSON and text byte for byte for the
+// same file, options and seed, whatever figures are asked; its command
+// repeats it; its cards and tables come with it.
+TEST(WebPlan, TheSetsJsonAndTextAreTheConsoles) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"three pieces, every figure",
+       kThreePieces,
+       {"--seed", "7", "--trials", "4000", "--budget", "5000", "--histogram", "--compare"}},
+      {"one item, discounts for all",
+       "140 10 17 5 2\n",
+       {"--seed", "3", "--mvp", "10", "--stc", "2"}},
+      {"a deep item and a shallow one",
+       "200 0 25 10\n100 10 12 0 3\n",
+       {"--seed", "11", "--trials", "2000"}},
+  };
+  for (const auto& c : cases) {
+    const WebRun run = run_web_plan(c.file, c.arguments);
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.error;
+    ASSERT_TRUE(run.plan);
+    const ConsoleRun json = console_plan(c.file, with(c.arguments, {"--json"}));
+    const ConsoleRun text = console_plan(c.file, c.arguments);
+    ASSERT_EQ(json.status, 0) << c.name << ": " << json.err;
+    EXPECT_EQ(run.json, json.out) << c.name;
+    EXPECT_EQ(run.text, text.out) << c.name;
+
+    const std::size_t at = run.command.rfind(" --seed ");
+    ASSERT_NE(at, std::string::npos) << run.command;
+    EXPECT_NE(run.command.find(" --plan 세트.txt"), std::string::npos) << run.command;
+    const JsonValue figures = parsed(run.figures);
+    const JsonValue total = *parsed(run.json).find("plan")->find("total");
+    const std::vector<JsonValue>& cards = figures.find("cards")->items;
+    ASSERT_GE(cards.size(), 5u) << c.name;
+    EXPECT_EQ(cards[0].find("value")->text, amount_text(total.find("mean")->number)) << c.name;
+    EXPECT_EQ(cards[1].find("value")->text,
+              amount_text(total.find("percentiles")->find("50")->number))
+        << c.name;
+    EXPECT_EQ(figures.find("tables")->items.at(0).find("rows")->items.size(),
+              parsed(run.json).find("plan")->find("items")->items.size())
+        << c.name;
+  }
+  // Without a seed one from the clock, named in the command, repeats the run.
+  const WebRun first = run_web_plan(kThreePieces, {"--trials", "1000"});
+  ASSERT_EQ(first.status, 0) << first.error;
+  const std::string seed = first.command.substr(first.command.rfind(' ') + 1);
+  EXPECT_EQ(console_plan(kThreePieces, {"--trials", "1000", "--seed", seed, "--json"}).out,
+            first.json);
+}
+
+// The set's kept trials answer any budget as the console's --budget does
+// for the same set and seed, and its chart moves its line there.
+TEST(WebPlan, TheBudgetProbeIsTheConsoles) {
+  const std::vector<std::string> arguments = {"--seed", "5", "--trials", "3000"};
+  const WebRun run = run_web_plan(kThreePieces, arguments);
+  ASSERT_EQ(run.status, 0) << run.error;
+  const double median =
+      parsed(run.json).find("plan")->find("total")->find("percentiles")->find("50")->number;
+  for (const std::string& budget : {std::string("0"), shortest_text(median), std::string("1조"),
+                                    shortest_text(run.plan->budget_totals.back())}) {
+    const JsonValue probe = parsed(probe_budget(run, budget));
+    ASSERT_FALSE(probe.find("error")) << budget;
+    const JsonValue console =
+        parsed(console_plan(kThreePieces, with(arguments, {"--budget", budget, "--json"})).out);
+    const JsonValue& want = *console.find("plan")->find("total")->find("budget");
+    for (const char* key : {"amount", "share", "standard_error"}) {
+      EXPECT_EQ(probe.find(key)->number, want.find(key)->number) << budget << ": " << key;
+    }
+    EXPECT_NE(
+        chart_for_width(run, 390, budget)
+            .find("예산 " + probe.find("amount_text")->text + ": " + probe.find("text")->text),
+        std::string::npos)
+        << budget;
+  }
+  EXPECT_EQ(chart_for_width(run, 0, ""), run.svg);
+}
+
+// An item's fields refused as the single form refuses them, in the same
+// plain words, and what the set's file cannot hold refused beside its own
+// field; a bad file gets the console's message and no run.
+TEST(WebPlan, BadItemsAreRefusedBesideTheirFields) {
+  const WebPlanItem good{"150", "12", "17", "2.5", "0", "무기"};
+  const struct {
+    WebPlanItem item;
+    std::vector<std::string> arguments;
+    std::size_t field;
+    std::string message;
+  } cases[] = {
+      {{"500", "12", "17", "2.5", "0", ""}, {}, 0, level_rejection()},
+      {{"150", "", "17", "2.5", "0", ""}, {}, 1, check_web_arguments({"--start", ""}, false)},
+      {{"150", "12", "26", "2.5", "0", ""}, {}, 2, target_rejection()},
+      {{"150", "12", "17", "abc", "0", ""}, {}, 3, nojak_rejection()},
+      {{"150", "12", "17", "1조 2000억", "0", ""}, {}, 3, plan_value_error(" ")},
+      {{"150", "12", "17", "1,000", "0", ""}, {}, 3, plan_value_error(",")},
+      {{"150", "12", "17", "2.5", "4", ""}, {}, 4, event_rejection()},
+      {{"150", "12", "17", "2.5", "0", "\"큰\" 검"}, {}, 5, plan_name_error("\"")},
+      {{"150", "12", "17", "2.5", "0", "아주아주아주아주긴이름입니다"},
+       {},
+       5,
+       plan_name_error("아주아주아주아주긴이름입니다")},
+      {{"150", "12", "17", "2.5", "1", ""}, {"--mvp", "100"}, 6, check_discounts(1, 100, 0)},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> messages = check_web_plan_item(c.item, c.arguments);
+    ASSERT_EQ(messages.size(), 7u);
+    for (std::size_t k = 0; k < messages.size(); ++k) {
+      EXPECT_EQ(messages[k], k == c.field ? c.message : "") << c.item.name << " field " << k;
+    }
+    EXPECT_FALSE(c.message.empty()) << c.field;
+  }
+  for (const std::string& message : check_web_plan_item(good, {})) EXPECT_EQ(message, "");
+
+  const std::string bad = "150 12 17 2.5\n150 12 26 2.5\n";
+  const WebRun run = run_web_plan(bad, {"--seed", "1"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ("enhsim: " + run.error + "\n", console_plan(bad, {"--seed", "1"}).err);
+  EXPECT_EQ(run.error.rfind("2번째 줄, 목표 별: ", 0), 0u) << run.error;
+  EXPECT_EQ(run_web_plan(kThreePieces, {"--level", "150"}).status, 2);
+  EXPECT_EQ(run_web_plan(kThreePieces, {"--trials", "10000001"}).status, 2);
 }
 
 }  // namespace
