@@ -169,3 +169,16 @@ std::string escaped_controls(std::string_view text) {
   }
   return out;
 }
+
+const char* object_particle(int number) {
+  assert(number >= 0);
+  switch (number % 10) {
+    case 2:
+    case 4:
+    case 5:
+    case 9:
+      return "를";
+    default:
+      return "을";
+  }
+}

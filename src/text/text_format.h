@@ -67,3 +67,8 @@ std::string table_lines_within(const std::vector<std::vector<std::string>>& rows
 // \u00NN, so that a name echoed in a message cannot move the cursor or change
 // the terminal. Other bytes are kept as they are.
 std::string escaped_controls(std::string_view text);
+
+// The object particle after a whole number >= 0 as it is read ("3을",
+// "4를"): 를 after the vowel that ends 2, 4, 5 and 9, 을 after the consonant
+// that ends every other digit and every multiple of ten (십, 백, 천, 만).
+const char* object_particle(int number);
