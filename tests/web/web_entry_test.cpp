@@ -8,6 +8,7 @@
 
 #include "input/command_line.h"
 #include "input/dialogue.h"
+#include "model/events.h"
 #include "support/json_reader.h"
 #include "text/amount_text.h"
 #include "text/number_conversion.h"
@@ -79,7 +80,7 @@ TEST(WebEntry, RefusedValuesInPlainWords) {
     std::string message;
   } cases[] = {
       {{"--level", "500"}, level_rejection()},
-      {{"--event", "4"}, event_rejection()},
+      {{"--event", std::to_string(kEventCount)}, event_rejection()},
       {{"--stc", "100"}, "0부터 99까지의 정수로 입력하세요."},
       {{"--seed", "-1"}, "0부터 18446744073709551615까지의 정수로 입력하세요."},
       {{"--lvl", "150"}, "알 수 없는 옵션입니다: '--lvl'. 혹시 '--level'?"},
