@@ -277,7 +277,7 @@ const OptionEntry kOptionTable[] = {
      },
      [](const OptionEntry&) {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              object_particle(kMaxEvent) +
+              particle_after(kMaxEvent, "을", "를") +
               " 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
               "총비용입니다.\n"
               "정확한 평균값이 가장 낮은 이벤트에 * 표시. 표 위의 결과는\n고른 이벤트 하나의 "
