@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "input/dialogue.h"
+#include "model/events.h"
 #include "process_runner.h"
 #include "support/default_signals.h"
 #include "support/json_reader.h"
@@ -436,7 +437,7 @@ TEST_P(EndToEnd, ACompareRowIsASingleRunOfThatEvent) {
   const auto all = JsonReader::parse(compared.out);
   ASSERT_TRUE(all) << compared.out;
   const JsonValue* rows = all->find("compare");
-  ASSERT_TRUE(rows && rows->items.size() == 4u) << compared.out;
+  ASSERT_TRUE(rows && rows->items.size() == static_cast<std::size_t>(kEventCount)) << compared.out;
   for (int event : {0, 2, 3}) {
     const ProcessResult single = run_enhsim("", with({"--event=" + std::to_string(event)}));
     const auto one = JsonReader::parse(single.out);
