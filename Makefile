@@ -9,7 +9,7 @@ EMXX := $(shell command -v em++)
 # and finds their modules (acorn) only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: all run test windows web web-screenshot bench asan format clean chart
+.PHONY: all run test windows web web-screenshot bench asan format clean chart readme
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
@@ -53,6 +53,13 @@ bench:
 chart: all
 	./$(BUILD)/enhsim --level 150 --start 12 --target 22 --nojak 2.5 --event 0 --seed 2026 \
 	  --compare --budget 100 --plot docs/cost-chart.svg > /dev/null
+
+# The README's texts on the events (the event row, the discounts, the samples
+# of the dialogue and the comparison, the ranges), made again from kEvents.
+readme:
+	$(CONFIGURE) -DENHSIM_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target enhsim_readme
+	./$(BUILD)/tests/enhsim_readme README.md
 
 format:
 	clang-format -i $$(find src tests bench -name '*.h' -o -name '*.cpp')

@@ -18,6 +18,7 @@
 #include "model/star_rules.h"
 #include "output/figure_entries.h"
 #include "sampling/tally.h"
+#include "text/text_format.h"
 
 namespace {
 

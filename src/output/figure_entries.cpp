@@ -6,6 +6,7 @@
 #include "model/settings.h"
 #include "output/json_output.h"
 #include "output/text_output.h"
+#include "text/text_format.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ const FigureEntry kFigureEntries[] = {
     {"compare", "compare",
      [] {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              "을 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
+              particle_after(kMaxEvent, "을", "를") + " 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
               "총비용입니다.\n"
               "정확한 평균값이 가장 낮은 이벤트에 * 표시. 표 위의 결과는\n고른 이벤트 하나의 "
               "것입니다";

@@ -122,51 +122,61 @@ struct Look {
 // 5.7, the budget 5.6) and every line at 3:1 or more (the grid and the
 // legend's frame 3.0, the leaders 4.5). The console's picture and the
 // page's draw in the same colours; only the page's carries the dark variant
-// (kDarkStyle), whose colours keep the same ratios against its background.
+// (dark_style()), whose colours keep the same ratios against its background.
 constexpr Look kConsoleLook = {false,     "#ffffff", "#555555", "#666666", "#949494",
                                "#333333", "#444444", "#a35200", "#767676", "#949494"};
 constexpr Look kPageLook = {true,      "#ffffff", "#555555", "#666666", "#949494",
                             "#333333", "#444444", "#a35200", "#767676", "#949494"};
 
-constexpr const char* kPageCurveColours[kEventCount] = {"#1f5fbf", "#c0392b", "#1e8449", "#7d3c98"};
+// Each event's curve: its colour on white (in the console's picture too), its
+// colour on the page's dark background, and its dash on the page when it is
+// not the asked event (the asked one's total cost is solid and its attempt
+// cost "7 4", as in the console). A look or two to spare, so that a new event
+// draws without one of its own.
+struct EventLook {
+  const char* light;
+  const char* dark;
+  const char* dash;
+};
+constexpr EventLook kEventLooks[] = {
+    {"#1f5fbf", "#6ea8ff", "12 5"},     {"#c0392b", "#ff7b6e", "2 4"},
+    {"#1e8449", "#4cc777", "12 4 2 4"}, {"#7d3c98", "#c49bff", "5 3 1 3"},
+    {"#9a7d0a", "#e5c040", "9 3 3 3"},  {"#117a65", "#3fd1b0", "1 3"},
+};
+static_assert(std::size(kEventLooks) >= kEventCount, "every event needs a look in kEventLooks");
+
+const EventLook& event_look(int event) {
+  return kEventLooks[static_cast<std::size_t>(event) % std::size(kEventLooks)];
+}
 
 // The root's class scopes these rules to the chart, which the page puts
 // inline among its own elements. Author rules win over the presentation
 // attributes that carry the light colours.
-constexpr const char* kDarkStyle =
-    "<style>\n"
-    "@media (prefers-color-scheme: dark) {\n"
-    ".enhsim-chart .bg{fill:#121417}\n"
-    ".enhsim-chart text{fill:#e8eaed}\n"
-    ".enhsim-chart text.muted{fill:#aab0b8}\n"
-    ".enhsim-chart text.mean{fill:#c2c7ce}\n"
-    ".enhsim-chart text.budget{fill:#ffa040}\n"
-    ".enhsim-chart .halo{stroke:#121417}\n"
-    ".enhsim-chart .grid{stroke:#6b717a}\n"
-    ".enhsim-chart .axis{stroke:#c2c7ce}\n"
-    ".enhsim-chart .mean-line{stroke:#c2c7ce}\n"
-    ".enhsim-chart .budget-line{stroke:#ffa040}\n"
-    ".enhsim-chart .budget-point{fill:#ffa040;stroke:#121417}\n"
-    ".enhsim-chart .leader{stroke:#8a9099}\n"
-    ".enhsim-chart .legend-box{fill:#121417;stroke:#6b717a}\n"
-    ".enhsim-chart .e0{stroke:#6ea8ff}\n"
-    ".enhsim-chart .e1{stroke:#ff7b6e}\n"
-    ".enhsim-chart .e2{stroke:#4cc777}\n"
-    ".enhsim-chart .e3{stroke:#c49bff}\n"
-    ".enhsim-chart circle.e0{fill:#6ea8ff;stroke:#121417}\n"
-    ".enhsim-chart circle.e1{fill:#ff7b6e;stroke:#121417}\n"
-    ".enhsim-chart circle.e2{fill:#4cc777;stroke:#121417}\n"
-    ".enhsim-chart circle.e3{fill:#c49bff;stroke:#121417}\n"
-    "}\n"
-    "</style>\n";
-
-// The dash of each other event's curve in a comparison on the page; the asked
-// event's total cost is solid and its attempt cost "7 4", as in the console.
-constexpr const char* kOtherEventDashes[kEventCount] = {"12 5", "2 4", "12 4 2 4", "5 3 1 3"};
-
-const char* colour_of(const Look& look, int event) {
-  return look.page ? kPageCurveColours[static_cast<std::size_t>(event) % kEventCount]
-                   : curve_colour(event);
+std::string dark_style() {
+  std::string style =
+      "<style>\n"
+      "@media (prefers-color-scheme: dark) {\n"
+      ".enhsim-chart .bg{fill:#121417}\n"
+      ".enhsim-chart text{fill:#e8eaed}\n"
+      ".enhsim-chart text.muted{fill:#aab0b8}\n"
+      ".enhsim-chart text.mean{fill:#c2c7ce}\n"
+      ".enhsim-chart text.budget{fill:#ffa040}\n"
+      ".enhsim-chart .halo{stroke:#121417}\n"
+      ".enhsim-chart .grid{stroke:#6b717a}\n"
+      ".enhsim-chart .axis{stroke:#c2c7ce}\n"
+      ".enhsim-chart .mean-line{stroke:#c2c7ce}\n"
+      ".enhsim-chart .budget-line{stroke:#ffa040}\n"
+      ".enhsim-chart .budget-point{fill:#ffa040;stroke:#121417}\n"
+      ".enhsim-chart .leader{stroke:#8a9099}\n"
+      ".enhsim-chart .legend-box{fill:#121417;stroke:#6b717a}\n";
+  for (int e = 0; e < kEventCount; ++e) {
+    style += ".enhsim-chart .e" + std::to_string(e) + "{stroke:" + event_look(e).dark + "}\n";
+  }
+  for (int e = 0; e < kEventCount; ++e) {
+    style += ".enhsim-chart circle.e" + std::to_string(e) + "{fill:" + event_look(e).dark +
+             ";stroke:#121417}\n";
+  }
+  return style + "}\n</style>\n";
 }
 
 // " class=\"name\"" on the page, nothing in the console's picture.
@@ -358,7 +368,7 @@ ChartLayout chart_layout(const ChartInput& input) {
       if (entry.dashed) {
         entry.dash = "7 4";
       } else if (entry.event != input.curves.main.event) {
-        entry.dash = kOtherEventDashes[entry.event];
+        entry.dash = event_look(entry.event).dash;
       }
     }
   }
@@ -413,7 +423,7 @@ ChartLayout chart_layout(const ChartInput& input) {
   // attempt cost's is dashed, and so is its legend sample.
   for (const CostCurve& curve : input.curves.others) {
     layout.lines.push_back(line_of(curve, scale, false, totals, false));
-    if (layout.page) layout.lines.back().dash = kOtherEventDashes[curve.event];
+    if (layout.page) layout.lines.back().dash = event_look(curve.event).dash;
   }
   if (totals) layout.lines.push_back(line_of(*input.curves.main_total, scale, true, true, false));
   layout.lines.push_back(line_of(input.curves.main, scale, true, false, totals));
@@ -517,11 +527,7 @@ std::string xml_escape(std::string_view text) {
   return out;
 }
 
-const char* curve_colour(int event) {
-  static constexpr const char* kColours[] = {"#1f5fbf", "#c0392b", "#1e8449",
-                                             "#7d3c98", "#b7950b", "#117a65"};
-  return kColours[static_cast<std::size_t>(event) % std::size(kColours)];
-}
+const char* curve_colour(int event) { return event_look(event).light; }
 
 std::string cost_chart_svg(const ChartInput& input) {
   const ChartLayout layout = chart_layout(input);
@@ -544,7 +550,7 @@ std::string cost_chart_svg(const ChartInput& input) {
       "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\" font-size=\"%.0f\">\n",
       page_class(look, "enhsim-chart").c_str(), box.width, box.height, box.width, box.height,
       kFontFamily, narrow ? kNarrowFont : 13.0);
-  if (look.page) svg += kDarkStyle;
+  if (look.page) svg += dark_style();
   svg += formatted("<rect%s width=\"%.0f\" height=\"%.0f\" fill=\"%s\"/>\n",
                    page_class(look, "bg").c_str(), box.width, box.height, look.background);
   if (narrow) {
@@ -621,7 +627,7 @@ std::string cost_chart_svg(const ChartInput& input) {
     svg +=
         "<path class=\"" + std::string(line.total ? "total-cost" : "attempt-cost") +
         (look.page ? " " + event_class(line.event) : "") + "\" d=\"" + path_data(line) +
-        "\" fill=\"none\" stroke=\"" + colour_of(look, line.event) + "\"" + dash +
+        "\" fill=\"none\" stroke=\"" + curve_colour(line.event) + "\"" + dash +
         (line.main ? " stroke-width=\"3\"/>\n" : " stroke-width=\"2\" stroke-opacity=\"0.85\"/>\n");
   }
 
@@ -666,7 +672,7 @@ std::string cost_chart_svg(const ChartInput& input) {
         "<circle%s cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"%s\" stroke=\"%s\" "
         "stroke-width=\"1.5\"/>\n",
         page_class(look, event_class(main_event)).c_str(), mark.point.x, mark.point.y,
-        colour_of(look, main_event), look.background);
+        curve_colour(main_event), look.background);
     if (mark.leader) {
       svg += formatted(
           "<line%s x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
@@ -688,7 +694,7 @@ std::string cost_chart_svg(const ChartInput& input) {
                "<line%s x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
                "stroke-width=\"%d\"",
                page_class(look, event_class(entry.event)).c_str(), x0, y, x1, y,
-               colour_of(look, entry.event), entry.event == main_event ? 3 : 2) +
+               curve_colour(entry.event), entry.event == main_event ? 3 : 2) +
            dash + "/>\n";
   };
   if (narrow) {

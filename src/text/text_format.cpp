@@ -169,3 +169,16 @@ std::string escaped_controls(std::string_view text) {
   }
   return out;
 }
+
+const char* particle_after(int number, const char* after_consonant, const char* after_vowel) {
+  assert(number >= 0);
+  switch (number % 10) {
+    case 2:
+    case 4:
+    case 5:
+    case 9:
+      return after_vowel;
+    default:
+      return after_consonant;
+  }
+}

@@ -67,3 +67,9 @@ std::string table_lines_within(const std::vector<std::vector<std::string>>& rows
 // \u00NN, so that a name echoed in a message cannot move the cursor or change
 // the terminal. Other bytes are kept as they are.
 std::string escaped_controls(std::string_view text);
+
+// Of a particle's two forms, the one that follows a whole number >= 0 as it
+// is read: after_vowel after 2, 4, 5 and 9 (이, 사, 오, 구), after_consonant
+// after every other digit and every multiple of ten (십, 백, 천, 만):
+// particle_after(3, "을", "를") is "을", particle_after(4, "은", "는") "는".
+const char* particle_after(int number, const char* after_consonant, const char* after_vowel);

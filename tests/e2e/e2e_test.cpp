@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "input/dialogue.h"
+#include "model/events.h"
 #include "process_runner.h"
 #include "support/default_signals.h"
 #include "support/json_reader.h"
@@ -26,9 +28,8 @@
 
 namespace {
 
-const std::string kPrompts =
-    "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
-    "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : ";
+// The event's question as the dialogue words it (its bytes are pinned there).
+const std::string kPrompts = "렙제 : 시작 별 : 목표 별 : 노작값(억)  : " + event_prompt();
 
 std::string report_with(const char* mean, const char* destructions, const char* position) {
   std::string p = position;
@@ -169,16 +170,16 @@ TEST_P(EndToEnd, BadAnswersAreAskedAgain) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out,
             "렙제 : 렙제 : 렙제 : 시작 별 : 시작 별 : 목표 별 : 목표 별 : 노작값(억)  : "
-            "노작값(억)  : 이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "
-            "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : " +
-                report_with("0.00", "0.00", "0.00"));
+            "노작값(억)  : " +
+                event_prompt() + event_prompt() + report_with("0.00", "0.00", "0.00"));
   EXPECT_EQ(r.err,
             "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
             "enhsim: 렙제는 0부터 416까지의 정수로 입력하세요.\n"
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 목표 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n"
-            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+            "enhsim: " +
+                event_rejection() + "\n");
 }
 
 TEST_P(EndToEnd, AByteOrderMarkBeforeTheFirstAnswerIsSkipped) {
@@ -193,13 +194,11 @@ TEST_P(EndToEnd, AByteOrderMarkBeforeTheFirstAnswerIsSkipped) {
 TEST_P(EndToEnd, InputEndingEarlyRunsNoBatchAndExitsOne) {
   const struct {
     const char* input;
-    const char* prompts_shown;
+    std::string prompts_shown;
   } cases[] = {
       {"", "렙제 : "},
       {"150 12\n", "렙제 : 시작 별 : 목표 별 : "},
-      {"150 12 17 2.5",
-       "렙제 : 시작 별 : 목표 별 : 노작값(억)  : "
-       "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1) : "},
+      {"150 12 17 2.5", kPrompts},
   };
   for (const auto& c : cases) {
     const ProcessResult r = run_enhsim(c.input);
@@ -439,7 +438,7 @@ TEST_P(EndToEnd, ACompareRowIsASingleRunOfThatEvent) {
   const auto all = JsonReader::parse(compared.out);
   ASSERT_TRUE(all) << compared.out;
   const JsonValue* rows = all->find("compare");
-  ASSERT_TRUE(rows && rows->items.size() == 4u) << compared.out;
+  ASSERT_TRUE(rows && rows->items.size() == static_cast<std::size_t>(kEventCount)) << compared.out;
   for (int event : {0, 2, 3}) {
     const ProcessResult single = run_enhsim("", with({"--event=" + std::to_string(event)}));
     const auto one = JsonReader::parse(single.out);

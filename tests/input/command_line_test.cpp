@@ -104,7 +104,7 @@ TEST(CommandLine, ValuesAndSwitches) {
 TEST(CommandLine, BadCommandLinesNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {{"--seed", "abc"}, "--seed 값이 올바르지 않습니다: 'abc'"},
@@ -122,7 +122,8 @@ TEST(CommandLine, BadCommandLinesNameTheProblem) {
       {{"--start=-1"}, "--start 값이 올바르지 않습니다: '-1'. 시작 별은"},
       {{"--target", "12.5"}, "--target 값이 올바르지 않습니다: '12.5'. 목표 별은"},
       {{"--nojak=nan"}, "--nojak 값이 올바르지 않습니다: 'nan'. 노작값은"},
-      {{"--event=4"}, "--event 값이 올바르지 않습니다: '4'. 이벤트는"},
+      {{"--event=" + std::to_string(kEventCount)},
+       "--event 값이 올바르지 않습니다: '" + std::to_string(kEventCount) + "'. 이벤트는"},
       {{"--stc=100"}, "--stc 값이 올바르지 않습니다: '100' (0부터 99까지의 정수)"},
       {{"--mvp=101"}, "--mvp 값이 올바르지 않습니다"},
       {{"--pcbang=21"}, "--pcbang 값이 올바르지 않습니다"},

@@ -71,18 +71,24 @@ TEST(ParseNojak, AcceptsFiniteNonNegativeAmounts) {
   EXPECT_FALSE(std::signbit(*parse_nojak("-0")));
 }
 
-// The event's question names every event of the definitions; the end-to-end
-// tests hold its exact bytes.
-std::string event_question() {
-  std::string prompt = "이벤트(";
-  for (int e = 0; e <= kMaxEvent; ++e) {
-    prompt += (e > 0 ? ", " : "") + std::to_string(e) + ": " + kEvents[e].label;
+// The event's question and its rejection as the program has always put
+// them for its first four events; an event after those is named the same way.
+TEST(EventQuestion, NamesEveryEventInTheWordsItAlwaysHad) {
+  std::string question = "이벤트(0: 없음, 1: 30%할인, 2: 5,10,15 100%, 3: 1+1";
+  std::string numbers = "0, 1, 2, 3";
+  for (int e = 4; e < kEventCount; ++e) {
+    question += ", " + std::to_string(e) + ": " + kEvents[e].label;
+    numbers += ", " + std::to_string(e);
   }
-  return prompt + ") : ";
+  EXPECT_EQ(event_prompt(), question + ") : ");
+  EXPECT_EQ(event_rejection(), "이벤트는 " + numbers + " 중 하나로 입력하세요.");
 }
 
+// An answer to the event's question that names no event.
+const std::string kNoSuchEvent = std::to_string(kEventCount);
+
 const std::string kPrompts[] = {
-    "렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ", event_question()};
+    "렙제 : ", "시작 별 : ", "목표 별 : ", "노작값(억)  : ", event_prompt()};
 
 TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
   std::istringstream in("150 12\n17\n\n2.5   0\n");
@@ -103,7 +109,7 @@ TEST(Dialogue, ReadsValuesSeparatedBySpacesOrNewlines) {
 }
 
 TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
-  std::istringstream in("150\n12.5 99 99\n12\n17 abc\n3\n4\n2\n");
+  std::istringstream in("150\n12.5 99 99\n12\n17 abc\n3\n" + kNoSuchEvent + "\n2\n");
   std::ostringstream out, err;
   RunSettings settings;
   ASSERT_TRUE(run_dialogue(in, out, err, {}, settings));
@@ -112,7 +118,8 @@ TEST(Dialogue, RejectedValueIsAskedAgainAndDropsTheRestOfItsLine) {
   EXPECT_EQ(err.str(),
             "enhsim: 시작 별은 0부터 25까지의 정수로 입력하세요.\n"
             "enhsim: 노작값은 0부터 1해까지 억 단위로 입력하세요(예: 2.5, 1조2000억, 1,000).\n"
-            "enhsim: 이벤트는 0, 1, 2, 3 중 하나로 입력하세요.\n");
+            "enhsim: " +
+                event_rejection() + "\n");
   EXPECT_EQ(settings.stari, 12);
   EXPECT_EQ(settings.starf, 17);
   EXPECT_EQ(settings.nojak, 3.0);
@@ -168,8 +175,8 @@ TEST(Dialogue, AnAmountWithSpacesOnOneLineIsOneAnswer) {
 TEST(Dialogue, EveryKindOfLineEndEndsARejectedLine) {
   for (const char* end : {"\n", "\r\n", "\r"}) {
     const std::string e = end;
-    std::istringstream in("150" + e + "12.5 99 99" + e + "12" + e + "17 abc" + e + "3" + e + "4" +
-                          e + "2" + e);
+    std::istringstream in("150" + e + "12.5 99 99" + e + "12" + e + "17 abc" + e + "3" + e +
+                          kNoSuchEvent + e + "2" + e);
     std::ostringstream out, err;
     RunSettings settings;
     ASSERT_TRUE(run_dialogue(in, out, err, {}, settings)) << "line end " << e.size();

@@ -137,7 +137,8 @@ TEST(ApplyEvent, UnknownEventChangesNothing) {
   init_tables(tables);
   build_price(tables, 150);
   const RunTables before = tables;
-  apply_event(tables, 7, 3, 0);
+  apply_event(tables, kEventCount, 3, 0);
+  apply_event(tables, -1, 3, 0);
   for (int s = 0; s < STAR_SLOTS; ++s) {
     EXPECT_EQ(tables.price[s], before.price[s]);
     EXPECT_EQ(tables.psuc[s], before.psuc[s]);

@@ -188,7 +188,7 @@ TEST(JsonReport, DecisionFiguresWhenAsked) {
   EXPECT_EQ(rows->items[1].find("attempts_exact")->number, 11.49);
   const JsonValue* compare = parsed->find("compare");
   ASSERT_TRUE(compare);
-  ASSERT_EQ(compare->items.size(), 4u);
+  ASSERT_EQ(compare->items.size(), static_cast<std::size_t>(kEventCount));
   for (int event = 0; event <= kMaxEvent; ++event) {
     const JsonValue& row = compare->items[event];
     EXPECT_EQ(row.keys_in_order,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -664,6 +665,19 @@ TEST(PageChart, ColoursMeetTheirContrastLightAndDark) {
       }
       ASSERT_EQ(dark_background.size(), 7u) << style;
       ASSERT_GE(rules.size(), 10u) << style;
+      // Every event drawn is recoloured: a curve left in its light colour
+      // would stand at well under 3:1 on the dark background.
+      for (const XmlElement& e : elements) {
+        if (!e.attributes.count("class")) continue;
+        std::istringstream classes(e.attributes.at("class"));
+        for (std::string event; classes >> event;) {
+          if (event.size() < 2 || event[0] != 'e' || !std::isdigit(event[1])) continue;
+          const std::string selector = (e.name == "circle" ? "circle." : ".") + event;
+          EXPECT_TRUE(std::any_of(rules.begin(), rules.end(),
+                                  [&](const auto& rule) { return rule.first == selector; }))
+              << name << ": no dark rule for " << selector;
+        }
+      }
       for (const auto& [selector, declarations] : rules) {
         if (selector == ".bg" || selector == ".legend-box") continue;
         for (const char* property : {"fill:", "stroke:"}) {

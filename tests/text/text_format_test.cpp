@@ -98,4 +98,21 @@ TEST(ShortestFixed, MatchesTheStandardFixedForm) {
   }
 }
 
+// By the sound the number ends in as read: 이, 사, 오, 구 end in a vowel; 영,
+// 일, 삼, 육, 칠, 팔 and 십, 백, 천 in a consonant.
+TEST(ParticleAfter, FollowsTheLastSoundOfTheNumber) {
+  struct Case {
+    int number;
+    const char* particle;
+  };
+  const Case cases[] = {{0, "을"},  {1, "을"},  {2, "를"},  {3, "을"},   {4, "를"},
+                        {5, "를"},  {6, "을"},  {7, "을"},  {8, "을"},   {9, "를"},
+                        {10, "을"}, {12, "를"}, {20, "을"}, {100, "을"}, {1000, "을"}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(particle_after(c.number, "을", "를"), c.particle) << c.number;
+  }
+  EXPECT_STREQ(particle_after(3, "은", "는"), "은");
+  EXPECT_STREQ(particle_after(4, "은", "는"), "는");
+}
+
 }  // namespace

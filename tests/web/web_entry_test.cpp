@@ -86,7 +86,7 @@ TEST(WebEntry, RefusedValuesInPlainWords) {
     std::string message;
   } cases[] = {
       {{"--level", "500"}, level_rejection()},
-      {{"--event", "4"}, event_rejection()},
+      {{"--event", std::to_string(kEventCount)}, event_rejection()},
       {{"--stc", "100"}, "0부터 99까지의 정수로 입력하세요."},
       {{"--seed", "-1"}, "0부터 18446744073709551615까지의 정수로 입력하세요."},
       {{"--seed", "18446744073709551616"}, "0부터 18446744073709551615까지의 정수로 입력하세요."},
