@@ -14,11 +14,11 @@ namespace {
 
 // Below this many expected attempts per trial, attempt-by-attempt is faster
 // than sampling path counts (measured by the batch benchmarks).
-constexpr double kDirectAttemptsCrossover = 1500.0;
+constexpr double kDirectAttemptsCrossover = 1800.0;
 // Measured speeds (make bench: BM_Batch, one thread), for the progress
 // estimate only; the sampler's is of its slowest chains, to the highest
 // targets.
-constexpr double kDirectSecondsPerAttempt = 1.8e-9;
+constexpr double kDirectSecondsPerAttempt = 1.0e-9;
 constexpr double kSamplerSecondsPerTrial = 2.4e-6;
 
 // Hands out blocks to threads; each engine copy runs its blocks on their own

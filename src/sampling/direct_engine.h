@@ -1,5 +1,5 @@
-// Attempt-by-attempt trials driven by the derived transitions: one 32-bit
-// draw per attempt, several trials interleaved.
+// Attempt-by-attempt trials driven by the derived transitions, several
+// attempts to one 64-bit draw, several trials interleaved.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "model/run_tables.h"
 #include "model/transitions.h"
@@ -23,10 +24,11 @@ class DirectEngine {
 
   // Runs velt.size() trials, writing their records (in no particular order)
   // to velt and adding to tally. Bits gives random words as Rng does:
-  // next() for 64 bits, next32() for 32. Allocates nothing. With second
-  // not empty (it then has velt's size, and the engine second prices), the
-  // same trials priced by the second table go to second in the same order:
-  // each column is byte for byte what an engine of its prices alone writes.
+  // next() for 64 bits. Allocates nothing. With second not empty (it then
+  // has velt's size, and the engine second prices), the same trials priced
+  // by the second table go to second in the same order: each column is byte
+  // for byte what an engine of its prices alone writes. Not for two threads
+  // at once on one engine (each thread runs a copy).
   template <class Bits>
   void run(Bits& bits, std::span<TrialRecord> velt, Tally& tally,
            std::span<TrialRecord> second = {}) const {
@@ -54,44 +56,68 @@ class DirectEngine {
     run_lanes<false, true>(bits, velt, {}, passages, tally);
   }
 
-  // The attempt in one state. A draw u in 0..9999 leads to next[0] (success)
-  // when u < t_success, to next[1] (destroyed) when u < t_destroyed, and to
-  // next[2] (plain failure) otherwise; the row holds those thresholds as the
-  // last 32-bit words whose draws fall below them, so the word is compared
-  // as it comes. next holds byte offsets of rows, so the hot loop needs no
-  // index arithmetic; visits counts attempts made here.
-  struct Row {
-    double price;
-    std::uint32_t last_success;
-    std::uint32_t last_destroyed;
-    std::uint16_t next[3];
-    std::int64_t visits;
+  // One draw decides the next kAttemptsPerDraw attempts of a trial (fewer
+  // when it reaches its target first): it is uniform on 0..kDrawTotal-1,
+  // one pair of percentage draws per attempt.
+  static constexpr int kAttemptsPerDraw = 3;
+  static constexpr std::uint64_t kDrawTotal =
+      std::uint64_t{kWeightTotal} * kWeightTotal * kWeightTotal;
+  static_assert(kAttemptsPerDraw == 3, "kDrawTotal is kWeightTotal^kAttemptsPerDraw");
+
+  // The draw of a 64-bit word the rejection keeps: floor(x kDrawTotal / 2^64).
+  static std::uint64_t draw_of(std::uint64_t x);
+  // The first word whose draw is t or more: draw_of(x) < t exactly when
+  // x < first_word_at(t). Requires 1 <= t < kDrawTotal.
+  static std::uint64_t first_word_at(std::uint64_t t);
+
+  // A way through the next attempts from one state: the state it ends in
+  // (as the engine numbers states; kDoneState at the target) and how many
+  // of the kDrawTotal draws take it.
+  static constexpr int kDoneState = kStateCount;
+  struct Way {
+    int to;
+    std::uint64_t draws;
   };
-
-  // The draw on 0..9999 of a word the rejection keeps: floor(x 10^4 / 2^32).
-  static constexpr std::uint32_t draw_of(std::uint32_t x) {
-    return static_cast<std::uint32_t>((std::uint64_t{x} * kWeightTotal) >> 32);
-  }
-  // The last word whose draw is below t: draw_of(x) < t exactly when
-  // x <= last_word_below(t). Requires 1 <= t <= 10,000.
-  static constexpr std::uint32_t last_word_below(std::uint32_t t) {
-    assert(t >= 1 && t <= kWeightTotal);
-    return static_cast<std::uint32_t>(((std::uint64_t{t} << 32) - 1) / kWeightTotal);
-  }
-
-  // Every state, then for each star that can destroy (none below
-  // kRestartStar) a copy of (kRestartStar, 0) that only a destruction at that
-  // star enters, so visit counts alone give every count.
-  static constexpr int kRows = kStateCount + STAR_SLOTS - kRestartStar;
-  static constexpr int restart_row(int star) { return kStateCount + star - kRestartStar; }
-  static constexpr std::uint16_t kDone = kRows * sizeof(Row);
-  static_assert(kRows * sizeof(Row) <= UINT16_MAX, "row offsets are 16-bit");
+  // Every draw from the state, as the engine's tables send it, summed by
+  // the way it takes. Empty for a state no trial of the engine reaches.
+  std::vector<Way> ways_from(TrialState state) const;
 
  private:
-  // The lane's next row offset after one attempt in row with word x.
-  static std::uint16_t next_of(const Row& row, std::uint32_t x) {
-    return row.next[std::size_t{x > row.last_success} + std::size_t{x > row.last_destroyed}];
-  }
+  // A state's ways are kColumns columns of an alias table, each of the same
+  // share of the draws: the word's top bits pick the column, and a
+  // threshold in the column the way. A power of two that divides kDrawTotal
+  // and is at least the ways a state has (three outcomes an attempt).
+  static constexpr int kColumnBits = 5;
+  static constexpr int kColumns = 1 << kColumnBits;
+  static_assert(kDrawTotal % kColumns == 0 && kColumns >= 3 * 3 * 3);
+  struct Column {
+    std::uint64_t first_above;  // words below it take way below, the others way above
+    std::uint16_t below;
+    std::uint16_t above;
+  };
+  // The way's figures the hot loop reads. next is the first column of the
+  // state it ends in; a trial at its target has kDone.
+  struct Path {
+    double cost;
+    std::uint16_t next;
+    std::uint8_t brk;  // destructions on the way
+    std::int8_t top;   // the highest star stood at on the way (the target when done)
+  };
+  // The way attempt by attempt, for the tallies and the passages.
+  struct Steps {
+    int count = 0;
+    std::int8_t star[kAttemptsPerDraw] = {};   // attempted
+    std::int8_t after[kAttemptsPerDraw] = {};  // stood at after it (the target when done)
+    bool destroyed[kAttemptsPerDraw] = {};
+    double paid[kAttemptsPerDraw] = {};  // the way's cost up to and with it
+  };
+  static constexpr std::uint16_t kDone = kStateCount * kColumns;
+  static constexpr std::uint16_t kNoPath = UINT16_MAX;  // a state no trial reaches
+  static_assert(kDone <= UINT16_MAX, "column indices are 16-bit");
+  // Words whose product with kDrawTotal has a low half below this are
+  // redrawn (Lemire), so that the draws are exactly uniform: about 4 in a
+  // billion.
+  static constexpr std::uint64_t kReject = (0 - kDrawTotal) % kDrawTotal;
 
   template <bool kSecond, bool kPassages, class Bits>
   void run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
@@ -99,24 +125,25 @@ class DirectEngine {
 
   // The most passages a trial records: one per star below the target.
   static constexpr int kMaxPassages = STAR_SLOTS;
+  // Independent trials in flight, to overlap their load chains.
+  static constexpr int kLanes = 8;
 
-  Row rows_[kRows];
-  double second_price_[kRows] = {};           // by row: the second table's price
+  std::vector<Column> columns_;  // kColumns per state, kStateCount states
+  std::vector<Path> paths_;
+  std::vector<Steps> steps_;         // by path
+  std::vector<double> second_cost_;  // by path: its cost at the second table's prices
+  // Scratch of run: how often each lane took each path.
+  mutable std::vector<std::int64_t> uses_;
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only
-  std::int8_t star_[kRows];
-  std::uint16_t start_;
+  std::uint16_t start_ = kDone;
   int stari_ = 0;
   int starf_ = 0;
-  // The stars whose attempts can destroy: their restart rows are the ones a
-  // trial's destructions are counted from.
-  int first_destroying_ = 0;
-  int end_destroying_ = 0;
 };
 
 template <bool kSecond, bool kPassages, class Bits>
-void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<TrialRecord> second,
+void DirectEngine::run_lanes(Bits& source, std::span<TrialRecord> velt,
+                             std::span<TrialRecord> second,
                              std::span<const std::span<TrialRecord>> passages, Tally& tally) const {
-  constexpr int kLanes = 8;  // independent trials in flight, to overlap their load chains
   const std::size_t n = velt.size();
   if (start_ == kDone) {
     for (TrialRecord& record : velt) record = TrialRecord{};
@@ -127,109 +154,83 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
     return;
   }
 
-  // Each lane walks its own copy of the table and counts its visits in it:
-  // lanes on the same state do not chain increments through one word.
-  Row lane_rows[kLanes][kRows];
-  for (auto& rows : lane_rows) {
-    for (int s = 0; s < kRows; ++s) rows[s] = rows_[s];
-  }
-  std::uint16_t at[kLanes];  // byte offset of the lane's current row
+  // A copy of the generator stays in registers: the counts the loop writes
+  // could otherwise be its state, for all the compiler knows.
+  Bits bits = source;
+  // Each lane counts its paths in its own row of uses_: lanes on the same
+  // path do not chain increments through one word.
+  const std::size_t path_count = paths_.size();
+  std::fill(uses_.begin(), uses_.end(), 0);
+  const Column* const columns = columns_.data();
+  const Path* const paths = paths_.data();
+  std::int64_t* uses[kLanes];
+  for (int l = 0; l < kLanes; ++l) uses[l] = uses_.data() + l * path_count;
+  std::uint16_t at[kLanes];  // first column of the lane's current state
   double cost[kLanes] = {};
   double second_cost[kLanes] = {};  // used with kSecond only
-  // A trial's destructions are its visits to the restart rows; counted at
-  // its end against the lane's total when it started, they cost the hot
-  // loop nothing.
-  std::int64_t restarts_before[kLanes] = {};
+  std::int64_t brk[kLanes] = {};
   // With passages: the highest star the lane's trial has stood at, and what
   // it had paid on first standing at each star above its start.
-  // Rows are in state order, star by star, and the restart rows and kDone
-  // come after them all, so a lane reaches a star above its highest only at
-  // a row offset at least above[l]: one comparison per attempt, no load.
-  // (A restart row passes it too, rarely, and is then told apart.)
   int highest[kLanes];
-  std::uint16_t above[kLanes];
   TrialRecord paid[kPassages ? kLanes : 1][kPassages ? kMaxPassages : 1];
-  const auto first_row_above = [&](int star) {
-    return star + 1 >= starf_ ? kDone
-                              : static_cast<std::uint16_t>(state_index(star + 1, 0) * sizeof(Row));
-  };
-  for (int l = 0; l < kLanes; ++l) {
-    highest[l] = stari_;
-    above[l] = first_row_above(stari_);
-  }
+  for (int l = 0; l < kLanes; ++l) highest[l] = stari_;
   std::size_t started = 0;
   std::size_t written = 0;
   int lanes = 0;
   for (; lanes < kLanes && started < n; ++lanes, ++started) at[lanes] = start_;
 
-  // Draws are exactly uniform on 0..9999 (Lemire); the redraw that ensures
-  // it is rare (about 2 in a million).
-  constexpr std::uint32_t kBound = kWeightTotal;
-  constexpr std::uint32_t kReject = (0u - kBound) % kBound;
-  const int first_restart = restart_row(first_destroying_);
-  const int end_restart = first_restart + (end_destroying_ - first_destroying_);
-  const auto restarts_of = [&](int l) {
-    std::int64_t restarts = 0;
-    const Row* rows = lane_rows[l];
-    for (int r = first_restart; r < end_restart; ++r) restarts += rows[r].visits;
-    return restarts;
-  };
-  // What the trial had paid, for every star above from (the highest before)
-  // up to star, short of the target (whose passage is the trial's own
-  // record). It takes the lane's figures as values, so that they can stay in
-  // registers on the hot path.
-  const auto record_passages = [&](int l, int from, int star, double paid_so_far) {
-    const std::int64_t brk = restarts_of(l) - restarts_before[l];
-    for (int t = from + 1; t <= star && t < starf_; ++t) {
-      paid[l][t - stari_ - 1] = {paid_so_far, brk};
-    }
-  };
-  const auto step = [&](int l, std::uint32_t x) {
-    // The low half of x * 10^4, in 32-bit arithmetic.
-    while (x * kBound < kReject) x = bits.next32();
-    Row& row = *reinterpret_cast<Row*>(reinterpret_cast<char*>(lane_rows[l]) + at[l]);
-    cost[l] += row.price;
-    if constexpr (kSecond) second_cost[l] += second_price_[at[l] / sizeof(Row)];
-    ++row.visits;
-    at[l] = next_of(row, x);
-    if constexpr (kPassages) {
-      // A trial first stands higher only a few times, so the destructions
-      // so far are summed only then. A done trial stands at the target.
-      if (at[l] >= above[l]) {
-        const int star = at[l] == kDone ? starf_ : star_[at[l] / sizeof(Row)];
-        if (star > highest[l]) {
-          record_passages(l, highest[l], star, cost[l]);
-          highest[l] = star;
-          above[l] = first_row_above(star);
-        }
+  // What the trial had paid on first standing at each star its path stood
+  // at above the highest before, short of the target (whose passage is the
+  // trial's own record); cost and destructions are the lane's before the path.
+  const auto record_passages = [&](int l, std::uint16_t p, double cost_before,
+                                   std::int64_t brk_before) {
+    const Steps& s = steps_[p];
+    std::int64_t destroyed = brk_before;
+    for (int i = 0; i < s.count; ++i) {
+      destroyed += s.destroyed[i];
+      const int star = s.after[i];
+      if (star <= highest[l]) continue;
+      for (int t = highest[l] + 1; t <= star && t < starf_; ++t) {
+        paid[l][t - stari_ - 1] = {cost_before + s.paid[i], destroyed};
       }
+      highest[l] = star;
     }
+  };
+  const auto step = [&](int l, std::uint64_t x) {
+    // The low half of x * kDrawTotal, in 64-bit arithmetic.
+    while (x * kDrawTotal < kReject) x = bits.next();
+    const Column& column = columns[at[l] + (x >> (64 - kColumnBits))];
+    const std::uint16_t p = x < column.first_above ? column.below : column.above;
+    const Path& path = paths[p];
+    if constexpr (kPassages) {
+      // A trial first stands higher only a few times.
+      if (path.top > highest[l]) record_passages(l, p, cost[l], brk[l]);
+    }
+    cost[l] += path.cost;
+    if constexpr (kSecond) second_cost[l] += second_cost_[p];
+    brk[l] += path.brk;
+    ++uses[l][p];
+    at[l] = path.next;
   };
   const auto finish = [&](int l) {
-    const std::int64_t restarts = restarts_of(l);
     if constexpr (kPassages) {
       for (std::size_t k = 0; k < passages.size(); ++k) passages[k][written] = paid[l][k];
       highest[l] = stari_;
-      above[l] = first_row_above(stari_);
     }
     if constexpr (kSecond) {
-      second[written] = {second_cost[l], restarts - restarts_before[l]};
+      second[written] = {second_cost[l], brk[l]};
       second_cost[l] = 0.0;
     }
-    velt[written++] = {cost[l], restarts - restarts_before[l]};
-    restarts_before[l] = restarts;
+    velt[written++] = {cost[l], brk[l]};
     cost[l] = 0.0;
+    brk[l] = 0;
   };
 
-  // All lanes busy: two attempts per 64-bit output, a finish check per round.
+  // All lanes busy: one draw each, a finish check per round.
   bool full = lanes == kLanes;
   while (full) {
 #pragma GCC unroll 8
-    for (int l = 0; l < kLanes; l += 2) {
-      const std::uint64_t word = bits.next();
-      step(l, static_cast<std::uint32_t>(word));
-      step(l + 1, static_cast<std::uint32_t>(word >> 32));
-    }
+    for (int l = 0; l < kLanes; ++l) step(l, bits.next());
     bool any_done = false;
     for (int l = 0; l < kLanes; ++l) any_done |= at[l] == kDone;
     if (!any_done) continue;
@@ -248,14 +249,19 @@ void DirectEngine::run_lanes(Bits& bits, std::span<TrialRecord> velt, std::span<
   // No trial left to start: finish the ones in flight one lane at a time.
   for (int l = 0; l < lanes; ++l) {
     if (at[l] == kDone) continue;  // finished and recorded above
-    while (at[l] != kDone) step(l, bits.next32());
+    while (at[l] != kDone) step(l, bits.next());
     finish(l);
   }
+  source = bits;
 
-  for (const auto& rows : lane_rows) {
-    for (int s = 0; s < kRows; ++s) tally.attempts[star_[s]] += rows[s].visits;
-    for (int star = kRestartStar; star < STAR_SLOTS; ++star) {
-      tally.destructions[star] += rows[restart_row(star)].visits;
+  for (std::size_t p = 0; p < path_count; ++p) {
+    std::int64_t taken = 0;
+    for (int l = 0; l < kLanes; ++l) taken += uses[l][p];
+    if (taken == 0) continue;
+    const Steps& s = steps_[p];
+    for (int i = 0; i < s.count; ++i) {
+      tally.attempts[s.star[i]] += taken;
+      if (s.destroyed[i]) tally.destructions[s.star[i]] += taken;
     }
   }
 }

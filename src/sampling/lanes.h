@@ -133,8 +133,10 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     } while (any(pending));
     if (params.flip) k = select(btrs, count - k, k);
   }
+  const LaneMask alone = ~btrs & (count != 0.0);
+  if (!any(alone)) return k;
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (btrs[l] || n[l] == 0.0) continue;
+    if (!alone[l]) continue;
     k[l] = on_lane(rng, l, [&](Rng& lane) {
       return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params));
     });
@@ -215,14 +217,19 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         pending &= ~accepted;
       } while (any(pending));
     }
-    for (int l = 0; l < kSamplerLanes; ++l) {
-      if (!gamma[l] || ptrs[l]) continue;
-      drawn[l] =
-          on_lane(rng, l, [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[l])); });
+    const LaneMask small_mean = gamma & ~ptrs;
+    if (any(small_mean)) {
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        if (!small_mean[l]) continue;
+        drawn[l] =
+            on_lane(rng, l, [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[l])); });
+      }
     }
   }
+  const LaneMask alone = ~gamma & (count != 0.0);
+  if (!any(alone)) return drawn;
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (gamma[l] || r[l] == 0.0) continue;
+    if (!alone[l]) continue;
     drawn[l] = on_lane(rng, l, [&](Rng& lane) {
       return static_cast<double>(negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
     });

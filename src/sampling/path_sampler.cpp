@@ -74,14 +74,39 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
   lane_counts_.assign(static_cast<std::size_t>(slots) * kSamplerLanes, 0.0);
+
+  // A group writes its slots in one fixed order (add_lanes), each state's
+  // self-loop slot too, also when no lane visits it. A slot whose first use
+  // in that order adds to it or reads it holds what the group before left
+  // there, unless it is zeroed; one whose first use stores it does not need it.
+  std::vector<bool> used(static_cast<std::size_t>(slots), false);
+  const auto store_first = [&](std::int32_t at) { used[at] = true; };
+  const auto add_first = [&](std::int32_t at) {
+    if (!used[at]) zeroed_slots_.push_back(at);
+    used[at] = true;
+  };
+  if (start_.self_slot >= 0) store_first(start_.self_slot);
+  store_first(start_exit_slot_);
+  for (const Removed& r : removed_) {
+    for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
+      for (std::int32_t at : {moves_[t].direct, moves_[t].into, moves_[t].out}) add_first(at);
+    }
+    for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
+      for (std::int32_t at : {splits_[t].direct, splits_[t].into, splits_[t].out}) add_first(at);
+    }
+    if (r.self_slot >= 0) store_first(r.self_slot);
+  }
+  for (const Destruction& d : destructions_) add_first(d.slot);
 }
 
 LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
-                                        Tally& tally, TrialRecord* second) {
+                                        LaneTally& tally, TrialRecord* second) {
   assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
-  std::fill(lane_counts_.begin(), lane_counts_.end(), 0.0);
   // Slot s of lane l is counts[s * kSamplerLanes + l].
   double* const counts = lane_counts_.data();
+  for (const std::int32_t s : zeroed_slots_) {
+    store(LaneVector{}, counts + static_cast<std::size_t>(s) * kSamplerLanes);
+  }
   const Move* const moves = moves_.data();
   const Split* const splits = splits_.data();
   auto at = [counts](std::int32_t slot) {
@@ -90,6 +115,8 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   LaneVector cost{};
   LaneVector second_cost{};
   LaneVector brk{};
+  // The lanes whose trials count: the tally takes only theirs.
+  const LaneMask live = LaneVector{0.0, 1.0, 2.0, 3.0} < static_cast<double>(active);
   // By reference: a lambda is not always inlined, and a vector must not
   // pass by value out of the AVX2 code (see lane_vector.h).
   auto visit = [&](const Removed& r, const LaneVector& visits) {
@@ -97,9 +124,8 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       brk += visits;
       return;
     }
-    std::int64_t attempts = 0;
-    for (int l = 0; l < active; ++l) attempts += static_cast<std::int64_t>(visits[l]);
-    tally.attempts[r.star] += attempts;
+    double* const attempts = tally.attempts[r.star];
+    store(load(attempts) + select(live, visits, LaneVector{}), attempts);
     cost += visits * r.price;
     if (second) second_cost += visits * r.second_price;
   };
@@ -133,7 +159,10 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       store(load(at(split.out)) + m, at(split.out));
       entries += m;
     }
-    if (!any(entries != 0.0)) continue;
+    if (!any(entries != 0.0)) {
+      if (r.self_slot >= 0) store(LaneVector{}, at(r.self_slot));
+      continue;
+    }
     LaneVector visits = entries;
     if (r.self_slot >= 0) {
       loops = lane_negative_binomial(rng, entries, r.stay);
@@ -142,11 +171,10 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     }
     visit(r, visits);
   }
+  double* destroyed = tally.destructions.data();
   for (const Destruction& d : destructions_) {
-    const double* into = at(d.slot);
-    std::int64_t sum = 0;
-    for (int l = 0; l < active; ++l) sum += static_cast<std::int64_t>(into[l]);
-    tally.destructions[d.star] += sum;
+    store(load(destroyed) + select(live, load(at(d.slot)), LaneVector{}), destroyed);
+    destroyed += kSamplerLanes;
   }
   for (int l = 0; l < active; ++l) {
     records[l].cost += cost[l];
@@ -163,10 +191,36 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
 // baseline's scalar samplers.
 LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt,
                                                 Tally& tally, std::span<TrialRecord> second) {
+  LaneTally counts;
+  counts.destructions.assign(destructions_.size() * kSamplerLanes, 0.0);
+  // The sums stay whole doubles: 256 groups' trials make far fewer than
+  // 2^53 attempts at any star.
+  constexpr std::size_t kGroupsPerSum = 256;
+  const auto flush = [&] {
+    for (int star = 0; star < STAR_SLOTS; ++star) {
+      for (double& a : counts.attempts[star]) {
+        tally.attempts[star] += static_cast<std::int64_t>(a);
+        a = 0.0;
+      }
+    }
+    for (std::size_t d = 0; d < destructions_.size(); ++d) {
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        double& sum = counts.destructions[d * kSamplerLanes + l];
+        tally.destructions[destructions_[d].star] += static_cast<std::int64_t>(sum);
+        sum = 0.0;
+      }
+    }
+  };
+  std::size_t groups = 0;
   for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
     const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
-    add_lanes(rng, active, velt.data() + i, tally, second.empty() ? nullptr : second.data() + i);
+    add_lanes(rng, active, velt.data() + i, counts, second.empty() ? nullptr : second.data() + i);
+    if (++groups == kGroupsPerSum) {
+      flush();
+      groups = 0;
+    }
   }
+  flush();
 }
 
 void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,

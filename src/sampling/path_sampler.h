@@ -90,10 +90,23 @@ class PathSampler {
   // Traversal counts per slot for kSamplerLanes trials, slot by slot; reused
   // by every group of trials.
   std::vector<double> lane_counts_;
+  // The slots a group reads before it writes them, which start it at zero;
+  // every other slot a group reads it has written first.
+  std::vector<std::int32_t> zeroed_slots_;
+
+  // A group's counts for the tally, lane by lane, summed over the groups of
+  // a call and only then made whole numbers: visits by star, then the ways
+  // into destruction as destructions_ lists them.
+  struct LaneTally {
+    double attempts[STAR_SLOTS][kSamplerLanes] = {};
+    std::vector<double> destructions;  // kSamplerLanes per entry of destructions_
+  };
 
   // Adds the next trial of every lane to records[l] (second[l]) for the
-  // first active lanes; the others' are drawn and dropped.
-  void add_lanes(LaneRng& rng, int active, TrialRecord* records, Tally& tally, TrialRecord* second);
+  // first active lanes, and its counts to tally; the others' are drawn and
+  // dropped.
+  void add_lanes(LaneRng& rng, int active, TrialRecord* records, LaneTally& tally,
+                 TrialRecord* second);
   // add's loop over the groups of lanes: add_groups_inline, compiled into
   // each of the other two for its vector unit.
   void add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,

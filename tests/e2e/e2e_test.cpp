@@ -1136,7 +1136,7 @@ TEST_F(EndToEndAtATerminal, InputEndedAtAPromptIsReportedOnANewLine) {
 // on one thread.
 const std::vector<std::string> kLongBatch = {"--level=150", "--start=12",      "--target=22",
                                              "--nojak=1",   "--event=0",       "--seed=1",
-                                             "--threads=1", "--trials=1000000"};
+                                             "--threads=1", "--trials=2000000"};
 // How long that batch may take to the end. It runs for a few seconds in a
 // release build, but many times longer under the sanitizers, and longer
 // again on a machine that other builds share.

@@ -191,7 +191,7 @@ TEST(ChartLayout, TheEdgeShareIsThatOfTheRunsRecords) {
     request.settings.stari = 12;
     request.settings.starf = 17;
     request.settings.nojak = c.nojak;
-    request.seed = 7;
+    request.seed = 12;
     request.threads = 2;
     request.figures.chart = true;
     request.figures.budget = 60.0;

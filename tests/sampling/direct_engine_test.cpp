@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <span>
@@ -217,89 +218,105 @@ TEST(DirectEngine, WithUnitPricesEachCostIsTheTrialsAttempts) {
   EXPECT_EQ(total, static_cast<double>(tally.total_attempts()));
 }
 
-// Words for a single trial, which the engine draws one next32() at a time.
+// The words of one trial, which the engine draws one next() at a time.
 class ScriptedWords {
  public:
-  // The word whose draw on 0..9999 is u: the engine maps x to
-  // floor(x * 10000 / 2^32) and redraws the words whose product has a low
-  // part under 2^32 mod 10000; one step above the first word of u's range
-  // is never redrawn.
-  static std::uint32_t word_for(std::uint32_t u) {
-    return static_cast<std::uint32_t>(((std::uint64_t{u} << 32) + 9999) / 10000 + 1);
-  }
-  void push(std::uint32_t word) { words_.push_back(word); }
-  std::uint32_t next32() {
+  void push(std::uint64_t word) { words_.push_back(word); }
+  std::uint64_t next() {
     if (words_.empty()) {
       ADD_FAILURE() << "more draws taken than scripted";
-      return 0;
+      return 1;
     }
-    const std::uint32_t w = words_.front();
+    const std::uint64_t w = words_.front();
     words_.pop_front();
     return w;
-  }
-  std::uint64_t next() {
-    const std::uint64_t low = next32();
-    return low | (std::uint64_t{next32()} << 32);
   }
   bool used_up() const { return words_.empty(); }
 
  private:
-  std::deque<std::uint32_t> words_;
+  std::deque<std::uint64_t> words_;
 };
 
-// One trial with scripted draws pins where each threshold of a state sits:
-// the last draw that succeeds, the first that destroys, the last that does.
-TEST(DirectEngine, ScriptedDrawsMeetTheThresholdsExactly) {
-  const RunModel model = model_for(150, 0, 12, 13);
-  // At (12, 0): success on 0..4099 (41%), destroyed on the next 59 pairs
-  // (59% x 1%), a drop to (11, 1) on the rest.
-  struct Case {
-    const char* name;
-    std::vector<std::uint32_t> draws;  // on 0..9999
-    int attempts;
-    std::int64_t destructions;
-  };
-  const Case cases[] = {
-      {"0 succeeds", {0}, 1, 0},
-      {"4099 succeeds", {4099}, 1, 0},
-      {"4100 destroys, then 0 succeeds", {4100, 0}, 2, 1},
-      {"4158 destroys", {4158, 4099}, 2, 1},
-      {"4159 drops to 11, which climbs back", {4159, 0, 0}, 3, 0},
-      {"9999 drops", {9999, 0, 0}, 3, 0},
-  };
+// With event 2 every attempt at star 5 succeeds, so a trial from 5 to 6
+// takes one kept word. The word 0 is one the exact draw throws away (its
+// product with the draws' range has a low half of 0); 1 is kept.
+TEST(DirectEngine, ThrownAwayWordsAreDrawnAgain) {
+  const RunModel model = model_for(150, 2, 5, 6);
   const DirectEngine engine = engine_for(model);
-  for (const Case& c : cases) {
+  const struct {
+    std::vector<std::uint64_t> words;
+  } cases[] = {{{1}}, {{0, 1}}, {{0, 0, UINT64_MAX}}};
+  for (const auto& c : cases) {
     ScriptedWords words;
-    for (std::uint32_t u : c.draws) words.push(ScriptedWords::word_for(u));
+    for (std::uint64_t w : c.words) words.push(w);
     std::vector<TrialRecord> velt(1);
     Tally tally;
     engine.run(words, velt, tally);
-    EXPECT_TRUE(words.used_up()) << c.name;
-    EXPECT_EQ(tally.total_attempts(), c.attempts) << c.name;
-    EXPECT_EQ(velt[0].brk, c.destructions) << c.name;
-    EXPECT_EQ(tally.destructions[12], c.destructions) << c.name;
+    EXPECT_TRUE(words.used_up()) << c.words.size() << " words";
+    EXPECT_EQ(tally.total_attempts(), 1) << c.words.size() << " words";
+    EXPECT_EQ(velt[0].cost, model.tables.price[5]);
   }
 }
 
-// The rows compare the raw word with the last word below each threshold; at
-// every threshold a state can have, that word's draw is just below it and
-// the next word's is the threshold itself.
-TEST(DirectEngine, EveryThresholdsLastWordSitsAtItsEdge) {
-  EXPECT_EQ(DirectEngine::last_word_below(kWeightTotal), UINT32_MAX);
-  for (std::uint32_t t = 1; t <= kWeightTotal; ++t) {
-    const std::uint32_t last = DirectEngine::last_word_below(t);
-    ASSERT_EQ(DirectEngine::draw_of(last), t - 1) << t;
-    if (t < kWeightTotal) {
-      ASSERT_EQ(DirectEngine::draw_of(last + 1), t) << t;
+// The tables compare the raw word with the first word of each threshold;
+// that word's draw is the threshold itself and the word before's is just below.
+TEST(DirectEngine, EveryThresholdsFirstWordSitsAtItsEdge) {
+  constexpr std::uint64_t kTotal = DirectEngine::kDrawTotal;
+  std::vector<std::uint64_t> thresholds = {1, 2, 3, kTotal / 2, kTotal - 2, kTotal - 1};
+  for (std::uint64_t t = 1; t < kTotal; t = t * 3 + 1) thresholds.push_back(t);
+  for (std::uint64_t j = 1; j < 32; ++j) {
+    for (std::uint64_t d : {0u, 1u, 4100u, 59u * 10000u}) thresholds.push_back(j * kTotal / 32 + d);
+  }
+  for (std::uint64_t t : thresholds) {
+    const std::uint64_t first = DirectEngine::first_word_at(t);
+    ASSERT_EQ(DirectEngine::draw_of(first), t) << t;
+    ASSERT_EQ(DirectEngine::draw_of(first - 1), t - 1) << t;
+  }
+}
+
+// One draw takes a trial through the next three attempts: from each state,
+// the draws that end in each state are what three steps of the transition
+// weights give, summed exactly in whole pairs of percentage draws, a trial
+// that reaches its target staying there.
+TEST(DirectEngine, EachDrawMakesThreeAttemptsOfTheChainExactly) {
+  struct Case {
+    int level, stari, starf, event;
+  };
+  for (const Case c : {Case{150, 12, 17, 0}, Case{150, 0, 17, 3}, Case{150, 5, 16, 2},
+                       Case{200, 10, 20, 1}, Case{150, 12, 25, 0}, Case{150, 12, 13, 0}}) {
+    const RunModel model = model_for(c.level, c.event, c.stari, c.starf);
+    const DirectEngine engine = engine_for(model);
+    constexpr int kDone = DirectEngine::kDoneState;
+    int states_with_ways = 0;
+    for (int s = 0; s < kStateCount; ++s) {
+      const TrialState from{s / kChanceLevels, s % kChanceLevels};
+      const std::vector<DirectEngine::Way> ways = engine.ways_from(from);
+      if (ways.empty()) continue;
+      ++states_with_ways;
+      ASSERT_LT(from.star, c.starf);
+      std::array<std::uint64_t, kStateCount + 1> weight{};
+      weight[s] = 1;
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        std::array<std::uint64_t, kStateCount + 1> next{};
+        next[kDone] = weight[kDone] * kWeightTotal;
+        for (int i = 0; i < kStateCount; ++i) {
+          if (weight[i] == 0) continue;
+          const StateTransitions& out = model.transitions.from[i];
+          for (int e = 0; e < out.count; ++e) {
+            const Transition& t = out.edges[e];
+            const int to = t.to.star >= c.starf ? kDone : state_index(t.to);
+            next[to] += weight[i] * t.weight;
+          }
+        }
+        weight = next;
+      }
+      std::array<std::uint64_t, kStateCount + 1> drawn{};
+      for (const DirectEngine::Way& way : ways) drawn[way.to] += way.draws;
+      EXPECT_EQ(drawn, weight) << c.stari << " -> " << c.starf << ", event " << c.event
+                               << ", from state " << s;
     }
-  }
-}
-
-TEST(DirectEngine, ScriptedWordsMapToTheirDraws) {
-  for (std::uint32_t u : {0u, 1u, 4099u, 4100u, 9998u, 9999u}) {
-    const std::uint64_t m = std::uint64_t{ScriptedWords::word_for(u)} * 10000;
-    EXPECT_EQ(m >> 32, u);
-    EXPECT_GE(static_cast<std::uint32_t>(m), (0u - 10000u) % 10000u) << u;
+    EXPECT_GT(states_with_ways, 0);
+    EXPECT_FALSE(engine.ways_from({c.stari, 0}).empty());
   }
 }
 

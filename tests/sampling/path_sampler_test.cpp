@@ -203,6 +203,30 @@ TEST(PathSampler, CostAndCountsAgreeWithinEachTrial) {
   }
 }
 
+// A whole batch's tally is its trials' counts summed, with unit prices: the
+// lanes a last partial group leaves idle add nothing, and no count is lost
+// when the lanes' sums are carried into the tally (a batch of more than
+// 256 groups carries them more than once).
+TEST(PathSampler, ABatchsTallyIsItsTrialsCounts) {
+  RunModel model = model_for(150, 0, 12, 22);
+  std::fill(std::begin(model.tables.price), std::end(model.tables.price), 1.0);
+  PathSampler sampler(model.chain->built, model.tables);
+  for (std::size_t trials : {1u, 3u, 4u, 1023u, 1025u, 2051u}) {
+    std::vector<TrialRecord> velt(trials);
+    Rng rng(77);
+    Tally tally;
+    sampler.run(rng, velt, tally);
+    double attempts = 0.0;
+    std::int64_t brk = 0;
+    for (const TrialRecord& r : velt) {
+      attempts += r.cost;
+      brk += r.brk;
+    }
+    EXPECT_EQ(attempts, static_cast<double>(tally.total_attempts())) << trials << " trials";
+    EXPECT_EQ(brk, tally.brk()) << trials << " trials";
+  }
+}
+
 // Trial i runs on lane i % kSamplerLanes with its own generator: a shorter
 // batch from the same generator is the longer one's beginning (a last group
 // of lanes only partly used included), whichever vector unit runs it, bit for

@@ -281,7 +281,7 @@ TEST(PageChart, DrawsTheRunAtAWidthWithAnyBudget) {
   const std::string own = chart_for_width(run, 390, "");
   const std::string moved = chart_for_width(run, 390, "1조 2000억");
   const JsonValue probe = parsed(probe_budget(run, "1조 2000억"));
-  EXPECT_NE(own.find("예산 300.00억: 82.89%"), std::string::npos) << own;
+  EXPECT_NE(own.find("예산 300.00억: 83.16%"), std::string::npos) << own;
   EXPECT_NE(moved.find("예산 1조 2,000억: " + probe.find("text")->text), std::string::npos)
       << moved;
   EXPECT_EQ(chart_for_width(run, 390, "abc"), "");
