@@ -93,7 +93,7 @@ DirectEngine::DirectEngine(const AttemptTransitions& table, const RunTables& tab
     // share exactly): each column takes a way short of a column's share
     // and tops it up from one above it. Empty items fill the spare columns.
     std::vector<Item> small, large;
-    std::uint64_t total = 0;
+    [[maybe_unused]] std::uint64_t total = 0;
     for (const Item& item : items) total += item.draws;
     assert(total == kDrawTotal);
     items.resize(kColumns, Item{0, items.front().path});
