@@ -46,6 +46,7 @@ struct Program {
   std::vector<std::string> env;      // added to the child's environment
   bool text_mode_output = false;     // writes "\r\n" for each line end
   std::string unavailable;           // why it cannot run here; empty when it can
+  bool under_wine = false;
 };
 
 // Names the program in test output, in place of its bytes.
@@ -60,13 +61,33 @@ Program windows_program() {
             {ENHSIM_WINE, ENHSIM_WINDOWS_EXE},
             {"WINEPREFIX=" ENHSIM_WINE_PREFIX, "WINEDEBUG=-all"},
             true,
-            ""};
+            "",
+            true};
   if (std::string(ENHSIM_WINE).empty()) {
     p.unavailable = "Wine is not installed";
   } else if (!std::filesystem::exists(ENHSIM_WINDOWS_EXE)) {
     p.unavailable = "no " ENHSIM_WINDOWS_EXE "; `make windows` builds it";
   }
   return p;
+}
+
+// Runs the program with args after its command. Now and then Wine fails to
+// start a process at all on a loaded machine ("failed to map the shared user
+// data", exit 1, and with WINEDEBUG=-all not a word); the program itself ends
+// with status 1 only after writing its own error, so a status 1 without one
+// is Wine's, and that start is tried again.
+ProcessResult run_program(const Program& p, const std::vector<std::string>& args,
+                          const std::string& input, int timeout_ms = 20000,
+                          StdoutTo stdout_to = StdoutTo::kPipe) {
+  std::vector<std::string> command = p.command;
+  command.insert(command.end(), args.begin(), args.end());
+  ProcessResult r = run_process(command, input, p.env, timeout_ms, stdout_to);
+  for (int retry = 0; retry < 3 && p.under_wine && r.exit_status == 1 &&
+                      r.err.find("enhsim: ") == std::string::npos;
+       ++retry) {
+    r = run_process(command, input, p.env, timeout_ms, stdout_to);
+  }
+  return r;
 }
 
 std::string without_carriage_returns(std::string text) {
@@ -92,9 +113,7 @@ class EndToEnd : public testing::TestWithParam<Program> {
   ProcessResult run_enhsim(const std::string& input, const std::vector<std::string>& args = {},
                            StdoutTo stdout_to = StdoutTo::kPipe) const {
     const Program& p = GetParam();
-    std::vector<std::string> command = p.command;
-    command.insert(command.end(), args.begin(), args.end());
-    ProcessResult r = run_process(command, input, p.env, 20000, stdout_to);
+    ProcessResult r = run_program(p, args, input, 20000, stdout_to);
     if (p.text_mode_output) {
       r.out = without_carriage_returns(r.out);
       r.err = without_carriage_returns(r.err);
@@ -563,11 +582,8 @@ TEST(EndToEndWindows, AReservedDeviceNameIsRefusedBeforeTheRun) {
   for (const std::string name : {"NUL", "aux.svg", "com1.svg", "nul.svg", "Lpt9.chart.svg. "}) {
     SCOPED_TRACE(name);
     const std::string plot = "Z:" + folder.string() + "/" + name;
-    std::vector<std::string> command = windows.command;
-    for (const std::string& a : one_line_with({"--seed=2", "--trials=2000", "--plot", plot})) {
-      command.push_back(a);
-    }
-    const ProcessResult r = run_process(command, "", windows.env);
+    const ProcessResult r =
+        run_program(windows, one_line_with({"--seed=2", "--trials=2000", "--plot", plot}), "");
     EXPECT_EQ(r.exit_status, 2) << r.err;
     EXPECT_EQ(r.out, "") << "no run";
     EXPECT_NE(without_carriage_returns(r.err).find(
@@ -594,12 +610,10 @@ TEST(EndToEndWindows, ASymbolicLinkIsWrittenThroughToItsTarget) {
   fs::create_directories(folder / "real");
   std::ofstream(folder / "real" / "chart.svg") << "old";
   fs::create_symlink("real/chart.svg", folder / "link.svg");
-  std::vector<std::string> command = windows.command;
-  for (const std::string& a : one_line_with(
-           {"--seed=2", "--trials=2000", "--plot", "Z:" + (folder / "link.svg").string()})) {
-    command.push_back(a);
-  }
-  const ProcessResult r = run_process(command, "", windows.env);
+  const ProcessResult r = run_program(
+      windows,
+      one_line_with({"--seed=2", "--trials=2000", "--plot", "Z:" + (folder / "link.svg").string()}),
+      "");
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(folder / "link.svg"));
   std::ifstream in(folder / "real" / "chart.svg");
