@@ -1,5 +1,6 @@
 #include "sampling/discrete_samplers.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -101,15 +102,76 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
     const LogRange near_v = log_range(scaled_v);
     if (near_v.high < range.low) return true;
     if (near_v.low > range.high) return false;
+  } else if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) {
+    return decided > 0;
   }
   const double log_v = std::log(scaled_v);
   if (squeezed) {
     if (log_v < range.low) return true;
     if (log_v > range.high) return false;
+    if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
   }
+  return binomial_log_factorial_test(n, bp, m, k, log_v);
+}
+
+bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                                 std::int64_t k, double log_v) {
   const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
                        static_cast<double>(k - m) * bp.log_ratio;
   return log_v <= log_f;
+}
+
+// With g(j) = log(ratio (n - j + 1) / j), log(f(k) / f(m)) is the sum of g
+// over j = m + 1 .. k (for k > m; minus the sum over k + 1 .. m for k < m),
+// d = |k - m| terms. g'' = 1 / j^2 - 1 / (n + 1 - j)^2 >= 0 for j <= (n + 1) / 2,
+// so there the sum lies between d g(mid), mid the terms' mean j (Jensen),
+// and d (g(first) + g(last)) / 2 (each term below the chord): f(k) / f(m)
+// lies between two d-th powers, which take a few multiplications. Their
+// rounding stays below 10 d 2^-53 and the full test's (the factorials' Stirling
+// series and its sums and logarithms, for counts below 2^52 and d up to
+// kConvexSqueezeSteps) below 1e-9, so beyond a margin of kConvexSqueezeMargin
+// both sides decide as the exact ratio does, and so alike.
+int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                            std::int64_t k, double scaled_v) {
+  const std::int64_t distance = k > m ? k - m : m - k;
+  const std::int64_t first = std::min(k, m) + 1;
+  const std::int64_t last = std::max(k, m);
+  if (distance == 0 || distance > kConvexSqueezeSteps || n >= kConvexSqueezeCounts ||
+      2 * last > n + 1) {
+    return 0;
+  }
+  const auto nd = static_cast<double>(n);
+  // The terms f(j) / f(j - 1) for k > m, their inverses for k < m, each of
+  // them near 1 (and none past it by more than rounding): their powers stay
+  // in range.
+  const auto term = [&](double j) {
+    return k > m ? bp.ratio * (nd - j + 1.0) / j : j / (bp.ratio * (nd - j + 1.0));
+  };
+  const auto a = static_cast<double>(first);
+  const auto b = static_cast<double>(last);
+  const double at_mid = term(0.5 * (a + b));
+  const double chord = std::sqrt(term(a) * term(b));
+  // For k < m the sum is of -g, which is concave: the bounds change places.
+  double low_base = k > m ? at_mid : chord;
+  double high_base = k > m ? chord : at_mid;
+  double low = 1.0;
+  double high = 1.0;
+  for (std::int64_t e = distance;;) {
+    if ((e & 1) != 0) {
+      low *= low_base;
+      high *= high_base;
+    }
+    e >>= 1;
+    if (e == 0) break;
+    low_base *= low_base;
+    high_base *= high_base;
+  }
+  // A power that has come near the smallest doubles has lost its precision;
+  // scaled_v is always far above these.
+  constexpr double kTinyBound = 0x1p-1000;
+  if (scaled_v > std::max(high, kTinyBound) * (1.0 + kConvexSqueezeMargin)) return -1;
+  if (low >= kTinyBound && scaled_v <= low * (1.0 - kConvexSqueezeMargin)) return 1;
+  return 0;
 }
 
 bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {
