@@ -15,10 +15,8 @@ namespace {
 // series with two correction terms is accurate to about 1e-16.
 constexpr int kFactorialTable = 256;
 
-// Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
-// a product of ratios, which costs less than the factorials' logarithms; it
-// is also where the squeeze of binomial_squeeze_applies ends.
-constexpr std::int64_t kBinomialProductSteps = 20;
+// From this many steps the squeeze of binomial_convex_squeeze is tried first.
+constexpr std::int64_t kSqueezedProductSteps = 6;
 
 constexpr double kPi = 3.14159265358979323846;
 const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
@@ -77,20 +75,11 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   const double scaled_v = v * alpha / (hat.a / (us * us) + hat.b);
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
-    // f(k) / f(m) is the product of the ratios ratio (n - j + 1) / j over j
-    // between them (or its inverse): taken as two products, each term scaled
-    // by 1 / c (c near the terms' size, so neither product leaves the range
-    // of doubles), it needs one division, not one a step.
-    const double scale = 1.0 / hat.c;
-    double up = 1.0;    // the ratios' numerators
-    double down = 1.0;  // their denominators
-    const std::int64_t low = std::min(k, m);
-    for (std::int64_t j = low + 1; j <= low + distance; ++j) {
-      const auto jd = static_cast<double>(j);
-      up *= bp.ratio * (nd - jd + 1.0) * scale;
-      down *= jd * scale;
+    // The longer products cost more than the squeeze's bounds.
+    if (distance >= kSqueezedProductSteps) {
+      if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
     }
-    return k > m ? scaled_v * down <= up : scaled_v * up <= down;
+    return binomial_product_test(n, bp, hat, m, k, scaled_v);
   }
   const auto km = static_cast<double>(distance);
   const bool squeezed = binomial_squeeze_applies(km, npq);
@@ -114,6 +103,27 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   return binomial_log_factorial_test(n, bp, m, k, log_v);
 }
 
+bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat,
+                           std::int64_t m, std::int64_t k, double scaled_v) {
+  assert((k > m ? k - m : m - k) <= kBinomialProductSteps);
+  // f(k) / f(m) is the product of the ratios ratio (n - j + 1) / j over j
+  // between them (or its inverse): taken as two products, each term scaled
+  // by 1 / c (c near the terms' size, so neither product leaves the range
+  // of doubles), it needs one division, not one a step.
+  const auto nd = static_cast<double>(n);
+  const double scale = 1.0 / hat.c;
+  double up = 1.0;    // the ratios' numerators
+  double down = 1.0;  // their denominators
+  const std::int64_t low = std::min(k, m);
+  const std::int64_t high = std::max(k, m);
+  for (std::int64_t j = low + 1; j <= high; ++j) {
+    const auto jd = static_cast<double>(j);
+    up *= bp.ratio * (nd - jd + 1.0) * scale;
+    down *= jd * scale;
+  }
+  return k > m ? scaled_v * down <= up : scaled_v * up <= down;
+}
+
 bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
                                  std::int64_t k, double log_v) {
   const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
@@ -127,12 +137,14 @@ bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::
 // so there the sum lies between d g(mid), mid the terms' mean j (Jensen),
 // and d (g(first) + g(last)) / 2 (each term below the chord): f(k) / f(m)
 // lies between two d-th powers, which take a few multiplications. Their
-// rounding stays below 10 d 2^-53 and the full test's (the factorials' Stirling
-// series and its sums and logarithms, for counts below 2^52 and d up to
-// kConvexSqueezeSteps) below 1e-9, so beyond a margin of kConvexSqueezeMargin
-// both sides decide as the exact ratio does, and so alike.
+// rounding stays below 10 d 2^-53 and the full test's (the products' below
+// (5 d + 1) 2^-53; the factorials' Stirling series and its sums and
+// logarithms, for counts below 2^52 and d up to kConvexSqueezeSteps, below
+// 1e-9), so beyond a margin of kConvexSqueezeMargin both sides decide as the
+// exact ratio does, and so alike.
 int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64_t m,
                             std::int64_t k, double scaled_v) {
+  assert(k >= 0 && k <= n && m >= 0 && m <= n && scaled_v > 0.0);
   const std::int64_t distance = k > m ? k - m : m - k;
   const std::int64_t first = std::min(k, m) + 1;
   const std::int64_t last = std::max(k, m);

@@ -347,18 +347,18 @@ TEST(SamplerBranches, FullTestsAcceptExactlyUnderTheHat) {
   EXPECT_GT(checked, 20000);
 }
 
-// The BTRS full test's squeeze from convexity decides only as the factorials
-// do, over counts from BTRS's smallest to 2^40, p from 1/2 to 1e-9, |k - m|
+// The BTRS full test's squeeze from convexity decides only as the products
+// and the factorials do, over counts from BTRS's smallest to 2^40, p from 1/2 to 1e-9, |k - m|
 // from 1 past the squeeze's reach, and scaled_v from a hair to far on each
 // side of f(k) / f(m); never within half its margin of the boundary; and it
 // decides most of those clear of the boundary.
-TEST(SamplerBranches, ConvexSqueezeDecidesAsTheFactorials) {
+TEST(SamplerBranches, ConvexSqueezeDecidesAsTheFullTest) {
   const std::vector<std::int64_t> counts = {
       20,   21,    37,     64,      100,     333,       1000,
       4097, 10000, 123457, 1000000, 9999991, 100000007, std::int64_t{1} << 40};
   const std::vector<double> probabilities = {0.5, 0.4999, 0.45, 0.3, 0.1, 0.01, 1e-3, 1e-5, 1e-9};
-  const std::vector<std::int64_t> distances = {1,  2,  3,   7,   13,  20,   21,   22,   30,
-                                               47, 64, 100, 257, 600, 1500, 4095, 4096, 4097};
+  const std::vector<std::int64_t> distances = {1,  2,  3,  7,   10,  13,  17,   20,   21,   22,
+                                               30, 47, 64, 100, 257, 600, 1500, 4095, 4096, 4097};
   const std::vector<double> offsets = {1e-9, 4e-8, 1.5e-7, 1e-6, 1e-4, 1e-2,
                                        0.1,  0.5,  1.0,    3.0,  20.0};
   int checked = 0;
@@ -370,6 +370,7 @@ TEST(SamplerBranches, ConvexSqueezeDecidesAsTheFactorials) {
       if (nd * p < kSmallMean) continue;
       const BinomialParams bp = binomial_params(p, 1.0 - p);
       const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);
+      const BtrsHat hat = btrs_hat(nd, bp);
       for (const std::int64_t d : distances) {
         for (const std::int64_t k : {m - d, m + d}) {
           if (k < 0 || k > n) continue;
@@ -400,6 +401,9 @@ TEST(SamplerBranches, ConvexSqueezeDecidesAsTheFactorials) {
               if (decided == 0) continue;
               ASSERT_EQ(decided > 0, binomial_log_factorial_test(n, bp, m, k, std::log(scaled_v)))
                   << where;
+              if (d <= kBinomialProductSteps) {
+                ASSERT_EQ(decided > 0, binomial_product_test(n, bp, hat, m, k, scaled_v)) << where;
+              }
               ++checked;
             }
           }
