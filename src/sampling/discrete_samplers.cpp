@@ -1,5 +1,6 @@
 #include "sampling/discrete_samplers.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -14,10 +15,8 @@ namespace {
 // series with two correction terms is accurate to about 1e-16.
 constexpr int kFactorialTable = 256;
 
-// Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
-// a product of ratios, which costs less than the factorials' logarithms; it
-// is also where the squeeze of binomial_squeeze_applies ends.
-constexpr std::int64_t kBinomialProductSteps = 20;
+// From this many steps the squeeze of binomial_convex_squeeze is tried first.
+constexpr std::int64_t kSqueezedProductSteps = 6;
 
 constexpr double kPi = 3.14159265358979323846;
 const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
@@ -76,20 +75,11 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   const double scaled_v = v * alpha / (hat.a / (us * us) + hat.b);
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
-    // f(k) / f(m) is the product of the ratios ratio (n - j + 1) / j over j
-    // between them (or its inverse): taken as two products, each term scaled
-    // by 1 / c (c near the terms' size, so neither product leaves the range
-    // of doubles), it needs one division, not one a step.
-    const double scale = 1.0 / hat.c;
-    double up = 1.0;    // the ratios' numerators
-    double down = 1.0;  // their denominators
-    const std::int64_t low = std::min(k, m);
-    for (std::int64_t j = low + 1; j <= low + distance; ++j) {
-      const auto jd = static_cast<double>(j);
-      up *= bp.ratio * (nd - jd + 1.0) * scale;
-      down *= jd * scale;
+    // The longer products cost more than the squeeze's bounds.
+    if (distance >= kSqueezedProductSteps) {
+      if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
     }
-    return k > m ? scaled_v * down <= up : scaled_v * up <= down;
+    return binomial_product_test(n, bp, hat, m, k, scaled_v);
   }
   const auto km = static_cast<double>(distance);
   const bool squeezed = binomial_squeeze_applies(km, npq);
@@ -101,15 +91,99 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
     const LogRange near_v = log_range(scaled_v);
     if (near_v.high < range.low) return true;
     if (near_v.low > range.high) return false;
+  } else if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) {
+    return decided > 0;
   }
   const double log_v = std::log(scaled_v);
   if (squeezed) {
     if (log_v < range.low) return true;
     if (log_v > range.high) return false;
+    if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
   }
+  return binomial_log_factorial_test(n, bp, m, k, log_v);
+}
+
+bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat,
+                           std::int64_t m, std::int64_t k, double scaled_v) {
+  assert((k > m ? k - m : m - k) <= kBinomialProductSteps);
+  // f(k) / f(m) is the product of the ratios ratio (n - j + 1) / j over j
+  // between them (or its inverse): taken as two products, each term scaled
+  // by 1 / c (c near the terms' size, so neither product leaves the range
+  // of doubles), it needs one division, not one a step.
+  const auto nd = static_cast<double>(n);
+  const double scale = 1.0 / hat.c;
+  double up = 1.0;    // the ratios' numerators
+  double down = 1.0;  // their denominators
+  const std::int64_t low = std::min(k, m);
+  const std::int64_t high = std::max(k, m);
+  for (std::int64_t j = low + 1; j <= high; ++j) {
+    const auto jd = static_cast<double>(j);
+    up *= bp.ratio * (nd - jd + 1.0) * scale;
+    down *= jd * scale;
+  }
+  return k > m ? scaled_v * down <= up : scaled_v * up <= down;
+}
+
+bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                                 std::int64_t k, double log_v) {
   const double log_f = log_factorial_difference(m, k) + log_factorial_difference(n - m, n - k) +
                        static_cast<double>(k - m) * bp.log_ratio;
   return log_v <= log_f;
+}
+
+// With g(j) = log(ratio (n - j + 1) / j), log(f(k) / f(m)) is the sum of g
+// over j = m + 1 .. k (for k > m; minus the sum over k + 1 .. m for k < m),
+// d = |k - m| terms. g'' = 1 / j^2 - 1 / (n + 1 - j)^2 >= 0 for j <= (n + 1) / 2,
+// so there the sum lies between d g(mid), mid the terms' mean j (Jensen),
+// and d (g(first) + g(last)) / 2 (each term below the chord): f(k) / f(m)
+// lies between two d-th powers, which take a few multiplications. Their
+// rounding stays below 10 d 2^-53 and the full test's (the products' below
+// (5 d + 1) 2^-53; the factorials' Stirling series and its sums and
+// logarithms, for counts below 2^52 and d up to kConvexSqueezeSteps, below
+// 1e-9), so beyond a margin of kConvexSqueezeMargin both sides decide as the
+// exact ratio does, and so alike.
+int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                            std::int64_t k, double scaled_v) {
+  assert(k >= 0 && k <= n && m >= 0 && m <= n && scaled_v > 0.0);
+  const std::int64_t distance = k > m ? k - m : m - k;
+  const std::int64_t first = std::min(k, m) + 1;
+  const std::int64_t last = std::max(k, m);
+  if (distance == 0 || distance > kConvexSqueezeSteps || n >= kConvexSqueezeCounts ||
+      2 * last > n + 1) {
+    return 0;
+  }
+  const auto nd = static_cast<double>(n);
+  // The terms f(j) / f(j - 1) for k > m, their inverses for k < m, each of
+  // them near 1 (and none past it by more than rounding): their powers stay
+  // in range.
+  const auto term = [&](double j) {
+    return k > m ? bp.ratio * (nd - j + 1.0) / j : j / (bp.ratio * (nd - j + 1.0));
+  };
+  const auto a = static_cast<double>(first);
+  const auto b = static_cast<double>(last);
+  const double at_mid = term(0.5 * (a + b));
+  const double chord = std::sqrt(term(a) * term(b));
+  // For k < m the sum is of -g, which is concave: the bounds change places.
+  double low_base = k > m ? at_mid : chord;
+  double high_base = k > m ? chord : at_mid;
+  double low = 1.0;
+  double high = 1.0;
+  for (std::int64_t e = distance;;) {
+    if ((e & 1) != 0) {
+      low *= low_base;
+      high *= high_base;
+    }
+    e >>= 1;
+    if (e == 0) break;
+    low_base *= low_base;
+    high_base *= high_base;
+  }
+  // A power that has come near the smallest doubles has lost its precision;
+  // scaled_v is always far above these.
+  constexpr double kTinyBound = 0x1p-1000;
+  if (scaled_v > std::max(high, kTinyBound) * (1.0 + kConvexSqueezeMargin)) return -1;
+  if (low >= kTinyBound && scaled_v <= low * (1.0 - kConvexSqueezeMargin)) return 1;
+  return 0;
 }
 
 bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {

@@ -117,6 +117,27 @@ LANE_INLINE auto btrs_quick_accepts(const BtrsHatOf<T>& hat, T u, T v, T x) {
 bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
                              double v, double x);
 
+// Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
+// a product of ratios, which costs less than the factorials' logarithms; it
+// is also where the squeeze of binomial_squeeze_applies ends.
+inline constexpr std::int64_t kBinomialProductSteps = 20;
+// The parts of that full test for k = floor(x) in 0..n, m the mode and
+// scaled_v = v alpha / (a / us^2 + b): binomial_product_test near the mode
+// (|k - m| up to kBinomialProductSteps), binomial_log_factorial_test farther
+// out, and binomial_convex_squeeze, which bounds f(k) / f(m) from both sides
+// and decides (1 accepted, -1 rejected) where scaled_v lies clear of both,
+// for counts below kConvexSqueezeCounts, |k - m| up to kConvexSqueezeSteps
+// and k, m <= (n + 1) / 2, always as the other two do; 0 where it does not.
+inline constexpr std::int64_t kConvexSqueezeSteps = 4096;
+inline constexpr std::int64_t kConvexSqueezeCounts = std::int64_t{1} << 52;
+inline constexpr double kConvexSqueezeMargin = 1e-7;
+int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                            std::int64_t k, double scaled_v);
+bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat,
+                           std::int64_t m, std::int64_t k, double scaled_v);
+bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
+                                 std::int64_t k, double log_v);
+
 // The constants of NegativeBinomial(r, p), the number of failures before the
 // r-th success, that do not depend on r.
 struct NegativeBinomialParams {

@@ -3,6 +3,7 @@
 // formulas where one gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -344,6 +345,74 @@ TEST(SamplerBranches, FullTestsAcceptExactlyUnderTheHat) {
     }
   }
   EXPECT_GT(checked, 20000);
+}
+
+// The BTRS full test's squeeze from convexity decides only as the products
+// and the factorials do, over counts from BTRS's smallest to 2^40, p from 1/2 to 1e-9, |k - m|
+// from 1 past the squeeze's reach, and scaled_v from a hair to far on each
+// side of f(k) / f(m); never within half its margin of the boundary; and it
+// decides most of those clear of the boundary.
+TEST(SamplerBranches, ConvexSqueezeDecidesAsTheFullTest) {
+  const std::vector<std::int64_t> counts = {
+      20,   21,    37,     64,      100,     333,       1000,
+      4097, 10000, 123457, 1000000, 9999991, 100000007, std::int64_t{1} << 40};
+  const std::vector<double> probabilities = {0.5, 0.4999, 0.45, 0.3, 0.1, 0.01, 1e-3, 1e-5, 1e-9};
+  const std::vector<std::int64_t> distances = {1,  2,  3,  7,   10,  13,  17,   20,   21,   22,
+                                               30, 47, 64, 100, 257, 600, 1500, 4095, 4096, 4097};
+  const std::vector<double> offsets = {1e-9, 4e-8, 1.5e-7, 1e-6, 1e-4, 1e-2,
+                                       0.1,  0.5,  1.0,    3.0,  20.0};
+  int checked = 0;
+  int clear = 0;
+  int clear_decided = 0;
+  for (const std::int64_t n : counts) {
+    for (const double p : probabilities) {
+      const auto nd = static_cast<double>(n);
+      if (nd * p < kSmallMean) continue;
+      const BinomialParams bp = binomial_params(p, 1.0 - p);
+      const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);
+      const BtrsHat hat = btrs_hat(nd, bp);
+      for (const std::int64_t d : distances) {
+        for (const std::int64_t k : {m - d, m + d}) {
+          if (k < 0 || k > n) continue;
+          // log(f(k) / f(m)) as the sum of the logarithms of the ratios
+          // between them, in long double: exact enough at every count.
+          const long double ratio = static_cast<long double>(bp.p) / static_cast<long double>(bp.q);
+          long double log_ratio = 0.0L;
+          for (std::int64_t j = std::min(k, m) + 1; j <= std::max(k, m); ++j) {
+            log_ratio +=
+                std::log(ratio * static_cast<long double>(n - j + 1) / static_cast<long double>(j));
+          }
+          if (k < m) log_ratio = -log_ratio;
+          for (const double offset : offsets) {
+            for (const double side : {-1.0, 1.0}) {
+              const double scaled_v = static_cast<double>(std::exp(log_ratio + side * offset));
+              if (!(scaled_v > 0x1p-900 && scaled_v < 2.0)) continue;
+              const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v);
+              const std::string where = "n " + std::to_string(n) + ", p " + std::to_string(p) +
+                                        ", k " + std::to_string(k) + ", m " + std::to_string(m) +
+                                        ", offset " + std::to_string(side * offset);
+              if (offset < kConvexSqueezeMargin / 2) {
+                ASSERT_EQ(decided, 0) << where;
+              }
+              if (offset >= 1.0 && d <= kConvexSqueezeSteps && 2 * std::max(k, m) <= n + 1) {
+                ++clear;
+                clear_decided += decided != 0;
+              }
+              if (decided == 0) continue;
+              ASSERT_EQ(decided > 0, binomial_log_factorial_test(n, bp, m, k, std::log(scaled_v)))
+                  << where;
+              if (d <= kBinomialProductSteps) {
+                ASSERT_EQ(decided > 0, binomial_product_test(n, bp, hat, m, k, scaled_v)) << where;
+              }
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 10000);
+  EXPECT_GT(clear_decided, clear * 9 / 10);
 }
 
 }  // namespace
