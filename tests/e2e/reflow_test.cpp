@@ -28,15 +28,21 @@ namespace {
 // while its line shows: the sanitizers' build is many times slower and
 // needs fewer trials for as long a batch, yet enough for the line, which
 // shows only where the estimate (of a release build's speed) passes a second.
+// On a loaded machine with cores to spare the batch keeps its speed while
+// tmux and the test slow down, so a case whose batch ends before its
+// resizes are done is run again with kLongerBatch times the trials, up to
+// kLongerBatches times.
 #ifdef ENHSIM_SANITIZED
-constexpr const char* kTrials = "--trials=600000";
+constexpr long kTrials = 600000;
 constexpr int kBatchMilliseconds = 900000;
 #else
-constexpr const char* kTrials = "--trials=1500000";
+constexpr long kTrials = 1500000;
 constexpr int kBatchMilliseconds = 120000;
 #endif
+constexpr long kLongerBatch = 4;
+constexpr int kLongerBatches = 3;
 const std::vector<std::string> kBatch = {"--level=150", "--start=12", "--target=25", "--nojak=2.5",
-                                         "--event=0",   "--seed=1",   "--threads=1", kTrials};
+                                         "--event=0",   "--seed=1",   "--threads=1"};
 
 // How long a step may take on a loaded machine before the test gives up.
 constexpr int kPatienceMilliseconds = 60000;
@@ -116,11 +122,12 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
   // status. Every case has a server of its own: a server that is told to
   // end removes its socket when it is done, which on a loaded machine can be
   // after the next case's server has made one of the same name.
-  void start(int lines) {
+  void start(int lines, long trials) {
     socket_ = (dir_ / ("tmux-" + std::to_string(++servers_) + ".sock")).string();
     std::string script =
         "trap : INT; seq " + std::to_string(lines) + "; printf '%s\\n' " + kBefore + "; \"$0\"";
     for (const auto& a : kBatch) script += " " + a;
+    script += " --trials=" + std::to_string(trials);
     script += std::string("; printf '") + kEnded + "%d]\\n' $?; sleep 600";
     std::vector<std::string> command = {ENHSIM_TMUX,   "-S",      socket_, "-f",   "/dev/null",
                                         "new-session", "/bin/sh", "-c",    script, ENHSIM_BINARY};
@@ -155,15 +162,13 @@ class ProgressLineInATerminalThatRewraps : public testing::Test {
   }
 
   // Resizes the client's terminal and waits for the program to draw its line
-  // at the new width.
-  void resize(int columns) {
+  // at the new width; false when it did not, the batch having ended first.
+  bool resize(int columns) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-    ASSERT_TRUE(drawn_within(columns, kPatienceMilliseconds))
-        << "no line drawn for " << columns << " columns\n"
-        << rows();
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) return false;
+    return drawn_within(columns, kPatienceMilliseconds);
   }
 
   // Whether the rows below the shell's line are the progress line as the
@@ -238,9 +243,24 @@ TEST_F(ProgressLineInATerminalThatRewraps, NarrowingLeavesNoPartOfTheLineBehind)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    start(c.lines);
-    ASSERT_TRUE(drawn_within(80, kPatienceMilliseconds)) << rows();
-    for (const int width : c.widths) resize(width);
+    bool resized = false;
+    long trials = kTrials;
+    for (int longer = 0; !resized && longer <= kLongerBatches; ++longer, trials *= kLongerBatch) {
+      if (longer > 0) stop();
+      start(c.lines, trials);
+      resized = true;
+      // First the line at the window's own 80 columns, then at each width.
+      for (std::size_t k = 0; k <= c.widths.size(); ++k) {
+        const int width = k == 0 ? 80 : c.widths[k - 1];
+        if (k == 0 ? drawn_within(width, kPatienceMilliseconds) : resize(width)) continue;
+        ASSERT_NE(rows().find("평균값"), std::string::npos)
+            << "no line drawn for " << width << " columns while the batch ran\n"
+            << rows();
+        resized = false;
+        break;
+      }
+    }
+    ASSERT_TRUE(resized) << "every batch ended before its resizes";
     ASSERT_EQ(rows().find("평균값"), std::string::npos) << "the batch ended before the resize";
 
     if (c.interrupted) {
