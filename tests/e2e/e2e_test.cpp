@@ -1296,11 +1296,21 @@ TEST_F(EndToEndAtATerminal, CtrlCEndsTheWindowsProgramWithAFailingStatus) {
   }
   for (const bool at_key_wait : {false, true}) {
     SCOPED_TRACE(at_key_wait ? "at the key wait" : "at the first prompt");
-    seen_.clear();
-    start_command(windows.command, windows.env, 80);
     // Wine draws the console with escape sequences, a space often as a
-    // cursor move: only texts without spaces are looked for.
-    ASSERT_TRUE(read_until(master_, seen_, "렙제", 60000)) << seen_;
+    // cursor move: only texts without spaces are looked for. A start that
+    // Wine fails (status 1 before a word of the program's, as run_program
+    // knows it) is made again.
+    for (int starts = 1;; ++starts) {
+      seen_.clear();
+      start_command(windows.command, windows.env, 80);
+      if (read_until(master_, seen_, "렙제", 60000)) break;
+      const bool wine_failed = exited_within(5000) && WIFEXITED(status_) &&
+                               WEXITSTATUS(status_) == 1 &&
+                               seen_.find("enhsim") == std::string::npos;
+      ASSERT_TRUE(wine_failed && starts < 4) << seen_;
+      close(master_);
+      master_ = -1;
+    }
     if (at_key_wait) {
       // Typed before Wine's console has set the terminal to raw input, the
       // Enter would arrive as a line feed, which the console does not take
