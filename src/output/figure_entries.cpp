@@ -50,11 +50,9 @@ std::string breakdown_text(const RunResult& r, int) {
 }
 
 std::vector<JsonField> breakdown_json(const RunResult& r) {
-  std::string no_destruction = "{";
-  json_field(no_destruction, "exact", json_number(r.breakdown->no_destruction_exact));
-  json_field(no_destruction, "simulated", json_number(r.breakdown->no_destruction_simulated));
   std::vector<JsonField> fields = {
-      {"no_destruction", no_destruction + "}"},
+      {"no_destruction", json_exact_simulated(r.breakdown->no_destruction_exact,
+                                              r.breakdown->no_destruction_simulated)},
       {"breakdown",
        json_object_array(r.breakdown->rows, [](std::string& entry, const BreakdownRow& row) {
          json_field(entry, "star", std::to_string(row.star));
@@ -133,7 +131,8 @@ const FigureEntry kFigureEntries[] = {
     {"compare", "compare",
      [] {
        return "같은 시드와 횟수로 이벤트 0~" + std::to_string(kMaxEvent) +
-              particle_after(kMaxEvent, "을", "를") + " 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
+              particle_after(kMaxEvent, "을", "를") +
+              " 모두 돌려 한 표로 비교합니다.\n중앙값과 하위 10%는 노작값을 포함한 "
               "총비용입니다.\n"
               "정확한 평균값이 가장 낮은 이벤트에 * 표시. 표 위의 결과는\n고른 이벤트 하나의 "
               "것입니다";

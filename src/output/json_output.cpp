@@ -91,9 +91,7 @@ std::string json_string(std::string_view text) {
   return out + '"';
 }
 
-std::string render_json(const RunResult& run) {
-  const RunSettings& s = run.settings;
-  std::string out = "{";
+void json_settings_fields(std::string& out, const RunSettings& s) {
   json_field(out, "level", std::to_string(s.level));
   json_field(out, "start", std::to_string(s.stari));
   json_field(out, "target", std::to_string(s.starf));
@@ -102,6 +100,18 @@ std::string render_json(const RunResult& run) {
   json_field(out, "stc", std::to_string(s.stc));
   json_field(out, "mvp", std::to_string(s.mvp));
   json_field(out, "pcbang", std::to_string(s.pcbang));
+}
+
+std::string json_exact_simulated(double exact, double simulated) {
+  std::string out = "{";
+  json_field(out, "exact", json_number(exact));
+  json_field(out, "simulated", json_number(simulated));
+  return out + "}";
+}
+
+std::string render_json(const RunResult& run) {
+  std::string out = "{";
+  json_settings_fields(out, run.settings);
   json_field(out, "trials", std::to_string(run.trials));
   json_field(out, "seed", std::to_string(run.seed));
   json_field(out, "mean", json_amount(run.report.mean));

@@ -22,6 +22,10 @@ void json_field(std::string& object, const char* key, const std::string& value);
 std::string json_percentiles(const std::array<double, kReportPercentiles.size()>& positions);
 std::string json_attempts(const std::array<double, kReportedStars.size()>& attempts);
 void json_budget_fields(std::string& object, const BudgetFigure& figure);
+// The five values and the fixed settings of a run, "level" to "pcbang".
+void json_settings_fields(std::string& object, const RunSettings& settings);
+// {"exact": exact, "simulated": simulated}.
+std::string json_exact_simulated(double exact, double simulated);
 
 // A JSON array of one object per row, its fields written by fields(object, row).
 template <class Rows, class Fields>

@@ -84,19 +84,11 @@ std::string item_means_lines(const PlanResult& result) {
 }
 
 std::string item_json(const PlanItemFigures& f) {
-  const RunSettings& s = f.item.settings;
   std::string out = "{";
   json_field(out, "name", json_string(f.item.name));
-  json_field(out, "level", std::to_string(s.level));
-  json_field(out, "start", std::to_string(s.stari));
-  json_field(out, "target", std::to_string(s.starf));
-  json_field(out, "nojak", json_number(s.nojak));
-  json_field(out, "event", std::to_string(s.event));
-  json_field(out, "stc", std::to_string(s.stc));
-  json_field(out, "mvp", std::to_string(s.mvp));
-  json_field(out, "pcbang", std::to_string(s.pcbang));
-  json_field(out, "mean", json_number(f.mean / kEok));
-  json_field(out, "mean_exact", json_number(f.mean_exact / kEok));
+  json_settings_fields(out, f.item.settings);
+  json_field(out, "mean", json_amount(f.mean));
+  json_field(out, "mean_exact", json_amount(f.mean_exact));
   json_field(out, "destructions", json_number(f.destructions));
   json_field(out, "destructions_exact", json_number(f.destructions_exact));
   json_field(out, "no_destruction_exact", json_number(f.no_destruction_exact));
@@ -106,17 +98,14 @@ std::string item_json(const PlanItemFigures& f) {
 
 std::string total_json(const PlanTotal& t) {
   std::string out = "{";
-  json_field(out, "mean", json_number(t.mean / kEok));
-  json_field(out, "mean_exact", json_number(t.mean_exact / kEok));
-  json_field(out, "standard_error", json_number(t.standard_error / kEok));
+  json_field(out, "mean", json_amount(t.mean));
+  json_field(out, "mean_exact", json_amount(t.mean_exact));
+  json_field(out, "standard_error", json_amount(t.standard_error));
   json_field(out, "destructions", json_number(t.destructions));
   json_field(out, "destructions_exact", json_number(t.destructions_exact));
   json_field(out, "percentiles", json_percentiles(t.positions));
   json_field(out, "percentile_intervals", json_percentile_intervals(t.intervals));
-  std::string clean = "{";
-  json_field(clean, "exact", json_number(t.no_destruction_exact));
-  json_field(clean, "simulated", json_number(t.no_destruction));
-  json_field(out, "no_destruction", clean + "}");
+  json_field(out, "no_destruction", json_exact_simulated(t.no_destruction_exact, t.no_destruction));
   if (t.budget) json_field(out, "budget", json_budget(*t.budget));
   return out + "}";
 }
