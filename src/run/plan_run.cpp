@@ -10,6 +10,7 @@
 
 #include "model/events.h"
 #include "model/settings.h"
+#include "run/observed_run.h"
 #include "run/run_errors.h"
 #include "sampling/batch.h"
 #include "sampling/random.h"
@@ -36,23 +37,13 @@ double set_seconds(const std::vector<RunModel>& models, std::size_t trials, unsi
 }
 
 // One item's batch, telling the observer while it goes.
-void observed_batch(const RunModel& model, BatchPlan plan, std::span<TrialRecord> velt,
+void observed_batch(const RunModel& model, const BatchPlan& plan, std::span<TrialRecord> velt,
                     Tally& tally, RunObserver* observer) {
-  std::atomic<std::size_t> trials_done{0};
-  plan.trials_done = &trials_done;
-  if (!observer) {
-    run_batch(model, plan, velt, tally);
-    return;
-  }
-  observer->batch_started(
-      trials_done, velt.size(),
+  const double seconds =
       expected_batch_seconds(plan.engine, model.exact.total_attempts, velt.size(), plan.threads,
-                             std::thread::hardware_concurrency()));
-  struct EndOfBatch {
-    RunObserver* observer;
-    ~EndOfBatch() { observer->batch_ended(); }
-  } end{observer};
-  run_batch(model, plan, velt, tally);
+                             std::thread::hardware_concurrency());
+  observe_batch(plan, velt.size(), seconds, observer,
+                [&](const BatchPlan& p) { run_batch(model, p, velt, tally); });
 }
 
 struct SetBuffers {
@@ -113,17 +104,6 @@ CompareRow set_row(int event, const PlanTotal& total, std::span<const TrialRecor
   return compare_row(event, figures, totals, total.positions, total.mean_exact);
 }
 
-// The total's trials, kept before a comparison reuses their records. The
-// totals hold the destructions' value already. Short of memory the run's
-// figures stand without them.
-void keep_totals(std::span<const TrialRecord> totals, PlanResult& result) {
-  try {
-    result.budget_totals = sorted_budget_totals(totals, 0.0);
-  } catch (const std::bad_alloc&) {
-    result.budget_totals.clear();
-  }
-}
-
 // The one event every item has, or -1 when they differ.
 int common_event(const std::vector<PlanItem>& items) {
   const int event = items.front().settings.event;
@@ -131,6 +111,41 @@ int common_event(const std::vector<PlanItem>& items) {
     if (item.settings.event != event) return -1;
   }
   return event;
+}
+
+// The set's batches and figures, the comparison's with them: under[event]
+// holds the items as that event would run them (none where one of them
+// cannot take it), under_models their models; the event all items share
+// (shared, -1 for none) takes the main run's row.
+void run_set(const PlanRequest& request, const std::vector<RunModel>& models, int shared,
+             const std::vector<std::optional<std::vector<PlanItem>>>& under,
+             const std::vector<std::vector<RunModel>>& under_models, PlanResult& result,
+             RunObserver* observer) {
+  const RecordBuffer buffer(request.trials, 2, request.trials <= kSecondCopyMaxRecords);
+  const SetBuffers buffers{buffer.records(0), buffer.records(1), buffer.scratch()};
+  result.items = run_items(request.items, models, request, buffers, observer);
+  result.total = plan_total(buffers.totals, result.items, request.budget);
+  // Kept before a comparison reuses the records; the totals hold the
+  // destructions' value already.
+  if (request.keep_totals) result.budget_totals = kept_totals(buffers.totals, 0.0);
+  if (request.histogram) result.histogram = make_histogram(buffers.totals);
+  if (request.chart) result.chart = cost_curve(shared >= 0 ? shared : 0, buffers.totals);
+  if (request.compare) {
+    for (int event = 0; event <= kMaxEvent; ++event) {
+      if (event == shared) {
+        result.compare.push_back(set_row(event, result.total, buffers.totals));
+        continue;
+      }
+      if (!under[event]) {
+        result.compare.push_back(unavailable_row(event));
+        continue;
+      }
+      std::vector<PlanItemFigures> figures =
+          run_items(*under[event], under_models[event], request, buffers, observer);
+      const PlanTotal total = plan_total(buffers.totals, figures, std::nullopt);
+      result.compare.push_back(set_row(event, total, buffers.totals));
+    }
+  }
 }
 
 }  // namespace
@@ -179,43 +194,8 @@ PlanOutcome run_item_plan(const PlanRequest& request, RunObserver* observer) {
     }
   }
 
-  if (observer) observer->run_started(seconds);
-  struct EndOfRun {
-    RunObserver* observer;
-    ~EndOfRun() {
-      if (observer) observer->run_ended();
-    }
-  } end{observer};
-  try {
-    const RecordBuffer buffer(request.trials, 2, request.trials <= kSecondCopyMaxRecords);
-    const SetBuffers buffers{buffer.records(0), buffer.records(1), buffer.scratch()};
-    result.items = run_items(request.items, models, request, buffers, observer);
-    result.total = plan_total(buffers.totals, result.items, request.budget);
-    if (request.keep_totals) keep_totals(buffers.totals, result);
-    if (request.histogram) result.histogram = make_histogram(buffers.totals);
-    if (request.chart) result.chart = cost_curve(shared >= 0 ? shared : 0, buffers.totals);
-    if (request.compare) {
-      for (int event = 0; event <= kMaxEvent; ++event) {
-        if (event == shared) {
-          result.compare.push_back(set_row(event, result.total, buffers.totals));
-          continue;
-        }
-        if (!under[event]) {
-          result.compare.push_back(unavailable_row(event));
-          continue;
-        }
-        std::vector<PlanItemFigures> figures =
-            run_items(*under[event], under_models[event], request, buffers, observer);
-        const PlanTotal total = plan_total(buffers.totals, figures, std::nullopt);
-        result.compare.push_back(set_row(event, total, buffers.totals));
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    outcome.failure = RunFailure::kOutOfMemory;
-    outcome.message = out_of_memory_message(request.trials);
-  } catch (const std::system_error&) {
-    outcome.failure = RunFailure::kOutOfThreads;
-    outcome.message = out_of_threads_message(request.threads);
-  }
+  outcome.failure =
+      observe_run(observer, seconds, request.trials, request.threads, outcome.message,
+                  [&] { run_set(request, models, shared, under, under_models, result, observer); });
   return outcome;
 }

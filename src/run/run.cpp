@@ -10,31 +10,13 @@
 #include "model/events.h"
 #include "model/run_model.h"
 #include "model/settings.h"
+#include "run/observed_run.h"
 #include "run/run_errors.h"
 #include "run/run_plan.h"
 #include "sampling/batch.h"
 #include "sampling/record_buffer.h"
 
 namespace {
-
-// Runs batch(plan), one batch of model's trials, telling the observer while
-// it goes.
-template <class Batch>
-void observe_batch(BatchPlan plan, std::size_t trials, double seconds, RunObserver* observer,
-                   Batch batch) {
-  std::atomic<std::size_t> trials_done{0};
-  plan.trials_done = &trials_done;
-  if (!observer) {
-    batch(plan);
-    return;
-  }
-  observer->batch_started(trials_done, trials, seconds);
-  struct EndOfBatch {
-    RunObserver* observer;
-    ~EndOfBatch() { observer->batch_ended(); }
-  } end{observer};
-  batch(plan);
-}
 
 // What a batch keeps beside the shared buffer until the figures have read
 // it: the records priced along and the passages, one span per star from
@@ -114,16 +96,6 @@ void describe_batch(const FigureRequest& asked, const RunModel& model,
   if (asked.chart) result.chart = CostCurves{cost_curve(model.settings.event, velt), {}, {}};
 }
 
-// The run's figures do not need the copy, so a lack of memory for it costs
-// only the later questions, not the run.
-void keep_totals(std::span<const TrialRecord> velt, double nojak, RunResult& result) {
-  try {
-    result.budget_totals = sorted_budget_totals(velt, nojak);
-  } catch (const std::bad_alloc&) {
-    result.budget_totals.clear();
-  }
-}
-
 // What one set of records' readings hand on to the next.
 struct ReadState {
   std::optional<RecordOrder> order;  // none until first sorted
@@ -154,7 +126,7 @@ void read_records(const RunRequest& request, const RunModel& model, PlannedRead 
       return;
     }
     case Reading::kKeptTotals:
-      keep_totals(records, model.settings.nojak, result);
+      result.budget_totals = kept_totals(records, model.settings.nojak);
       return;
     case Reading::kTargetRung:
       // With the report's mean, to the last bit.
@@ -250,22 +222,9 @@ RunOutcome execute_run_plan(const RunPlan& plan, const RunRequest& request, RunO
     outcome.message = bad_plan_message(plan_fault_name(fault));
     return outcome;
   }
-  if (observer) observer->run_started(plan.seconds);
-  struct EndOfRun {
-    RunObserver* observer;
-    ~EndOfRun() {
-      if (observer) observer->run_ended();
-    }
-  } end{observer};
-  try {
-    follow_plan(plan, request, result, observer);
-  } catch (const std::bad_alloc&) {
-    outcome.failure = RunFailure::kOutOfMemory;
-    outcome.message = out_of_memory_message(request.trials);
-  } catch (const std::system_error&) {
-    outcome.failure = RunFailure::kOutOfThreads;
-    outcome.message = out_of_threads_message(plan.threads);
-  }
+  outcome.failure =
+      observe_run(observer, plan.seconds, request.trials, plan.threads, outcome.message,
+                  [&] { follow_plan(plan, request, result, observer); });
   return outcome;
 }
 
