@@ -51,20 +51,7 @@ std::string total_block(const PlanResult& result) {
          grouped(t.destructions_exact, 2) + ")\n";
   out += "어느 항목도 파괴되지 않을 확률: 정확 " + percent(t.no_destruction_exact) + ", 모의 " +
          percent(t.no_destruction) + "\n";
-  // The figures right-aligned in one column; the interval follows each.
-  int value_columns = 0;
-  for (double position : t.positions) {
-    value_columns = std::max(value_columns, display_width(eok(position)));
-  }
-  out += std::string("\n[") + kPositionsCaption + "]\n";
-  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
-    const auto& interval = t.intervals[k];
-    out += "  " + align_left(kReportPositionLabels[k], 8) + "  " +
-           align_right(eok(t.positions[k]), value_columns) +
-           (interval ? " (95% 구간 " + eok((*interval)[0]) + " ~ " + eok((*interval)[1]) + ")\n"
-                     : " (시행이 적어 구간을 낼 수 없음)\n");
-  }
-  return out;
+  return out + format_position_intervals(kPositionsCaption, t.positions, t.intervals);
 }
 
 std::string budget_lines(const BudgetFigure& figure) {

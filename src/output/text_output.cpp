@@ -89,16 +89,24 @@ std::string format_exact_block(const ExactBlock& exact) {
 
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals) {
+  return format_position_intervals(
+      "위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)", figures.positions,
+      intervals);
+}
+
+std::string format_position_intervals(
+    std::string_view caption, const std::array<double, kReportPercentiles.size()>& positions,
+    const PositionIntervals& intervals) {
   // The figures right-aligned in one column; the interval follows each.
   int value_columns = 0;
-  for (double position : figures.positions) {
+  for (double position : positions) {
     value_columns = std::max(value_columns, display_width(eok(position)));
   }
-  std::string out = "\n[위치의 95% 구간: 정렬한 비용의 순위로 구한 값(분포를 가정하지 않음)]\n";
+  std::string out = "\n[" + std::string(caption) + "]\n";
   for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
     const auto& interval = intervals[k];
     out += "  " + align_left(kReportPositionLabels[k], 8) + "  " +
-           align_right(eok(figures.positions[k]), value_columns) +
+           align_right(eok(positions[k]), value_columns) +
            (interval ? " (95% 구간 " + eok((*interval)[0]) + " ~ " + eok((*interval)[1]) + ")\n"
                      : " (시행이 적어 구간을 낼 수 없음)\n");
   }

@@ -78,6 +78,10 @@ std::string format_exact_block(const ExactBlock& exact);
 // after the exact block; a position without one says the trials are too few.
 std::string format_position_intervals(const ReportFigures& figures,
                                       const PositionIntervals& intervals);
+// The same block of any positions under caption (in its brackets).
+std::string format_position_intervals(
+    std::string_view caption, const std::array<double, kReportPercentiles.size()>& positions,
+    const PositionIntervals& intervals);
 
 // "예산 300.00억 이내로 목표에 도달할 확률: 62.41%" and under it
 // "  95% 구간 62.11–62.71%, 표준오차 0.15%p", after a blank line; the amount
