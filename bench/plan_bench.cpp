@@ -10,26 +10,17 @@
 
 #include "run/plan_run.h"
 #include "run/run.h"
+#include "support/plan_items.h"
 
 namespace {
-
-PlanItem item(int level, int stari, int starf, double nojak, int event) {
-  PlanItem it;
-  it.settings.level = level;
-  it.settings.stari = stari;
-  it.settings.starf = starf;
-  it.settings.nojak = nojak;
-  it.settings.event = event;
-  return it;
-}
 
 // Arg 0: four pieces from 17 to 22 and a weapon from 12 to 21, all on the
 // direct engine; arg 1: the same with a deep item that the path sampler runs.
 std::vector<PlanItem> set_for(int which) {
-  std::vector<PlanItem> items = {item(150, 17, 22, 2.5, 0), item(150, 17, 22, 2.5, 0),
-                                 item(150, 17, 22, 2.5, 0), item(150, 17, 22, 2.5, 0),
-                                 item(160, 12, 21, 10.0, 1)};
-  if (which == 1) items.push_back(item(150, 22, 24, 1.0, 0));
+  std::vector<PlanItem> items = {plan_item(150, 17, 22, 2.5, 0), plan_item(150, 17, 22, 2.5, 0),
+                                 plan_item(150, 17, 22, 2.5, 0), plan_item(150, 17, 22, 2.5, 0),
+                                 plan_item(160, 12, 21, 10.0, 1)};
+  if (which == 1) items.push_back(plan_item(150, 22, 24, 1.0, 0));
   return items;
 }
 

@@ -7,27 +7,17 @@
 
 #include "model/settings.h"
 #include "support/json_reader.h"
+#include "support/plan_items.h"
 #include "text/amount_text.h"
 #include "text/text_format.h"
 
 namespace {
 
-PlanItem item(int level, int stari, int starf, double nojak, int event, std::string name) {
-  PlanItem it;
-  it.settings.level = level;
-  it.settings.stari = stari;
-  it.settings.starf = starf;
-  it.settings.nojak = nojak;
-  it.settings.event = event;
-  it.name = std::move(name);
-  return it;
-}
-
 // A set whose names, amounts and events make the widest cells the tables get.
 PlanResult wide_set() {
   PlanRequest request;
-  request.items = {item(416, 12, 22, 1e12, 3, "가나다라마바사아자차"),
-                   item(200, 0, 21, 10.0, 1, "무기"), item(150, 22, 23, 0.0, 0, "")};
+  request.items = {plan_item(416, 12, 22, 1e12, 3, "가나다라마바사아자차"),
+                   plan_item(200, 0, 21, 10.0, 1, "무기"), plan_item(150, 22, 23, 0.0, 0, "")};
   request.items[1].settings.mvp = 0;
   request.trials = 2000;
   request.seed = 9;
@@ -109,7 +99,7 @@ TEST(PlanOutput, ChartListsEachItemsMeanAndCountsThoseBeyondTheLegend) {
   EXPECT_NE(svg.find("세트의 시행 하나의 총비용"), std::string::npos);
 
   PlanRequest many;
-  for (int k = 0; k < 10; ++k) many.items.push_back(item(150, 10, 12, 0.0, 0, ""));
+  for (int k = 0; k < 10; ++k) many.items.push_back(plan_item(150, 10, 12, 0.0, 0, ""));
   many.trials = 500;
   many.chart = true;
   const ChartInput ten = plan_chart_input(run_item_plan(many).result);

@@ -13,18 +13,9 @@
 #include "model/settings.h"
 #include "run/run.h"
 #include "sampling/random.h"
+#include "support/plan_items.h"
 
 namespace {
-
-PlanItem item(int level, int stari, int starf, double nojak, int event) {
-  PlanItem it;
-  it.settings.level = level;
-  it.settings.stari = stari;
-  it.settings.starf = starf;
-  it.settings.nojak = nojak;
-  it.settings.event = event;
-  return it;
-}
 
 PlanRequest request_for(std::vector<PlanItem> items, std::size_t trials, std::uint64_t seed) {
   PlanRequest request;
@@ -44,16 +35,16 @@ PlanResult run_set(const PlanRequest& request) {
 // Three sets, one with a deep item that only the path sampler runs in time.
 const std::vector<std::vector<PlanItem>>& reference_sets() {
   static const std::vector<std::vector<PlanItem>> sets = [] {
-    PlanItem strong = item(100, 10, 20, 5.0, 0);
+    PlanItem strong = plan_item(100, 10, 20, 5.0, 0);
     strong.settings.stc = 5;
-    PlanItem full_price = item(200, 17, 21, 20.0, 1);
+    PlanItem full_price = plan_item(200, 17, 21, 20.0, 1);
     full_price.settings.mvp = 0;
     return std::vector<std::vector<PlanItem>>{
         // The same item twice: only streams of their own keep the two apart.
-        {item(150, 12, 17, 2.5, 0), item(150, 12, 17, 2.5, 0), item(200, 12, 15, 10.0, 1),
-         item(160, 0, 12, 0.0, 3)},
-        {item(150, 22, 24, 1.0, 0), item(150, 15, 18, 3.0, 2)},
-        {strong, full_price, item(120, 20, 22, 0.0, 0), item(140, 5, 10, 1.0, 3)},
+        {plan_item(150, 12, 17, 2.5, 0), plan_item(150, 12, 17, 2.5, 0),
+         plan_item(200, 12, 15, 10.0, 1), plan_item(160, 0, 12, 0.0, 3)},
+        {plan_item(150, 22, 24, 1.0, 0), plan_item(150, 15, 18, 3.0, 2)},
+        {strong, full_price, plan_item(120, 20, 22, 0.0, 0), plan_item(140, 5, 10, 1.0, 3)},
     };
   }();
   return sets;
@@ -152,7 +143,7 @@ TEST(PlanRun, TotalMatchesIndependentSumsOfTheItemsSingleRuns) {
 
 TEST(PlanRun, SetOfOneItemGivesItsSingleRunsFiguresExactly) {
   for (const double nojak : {2.5, 0.0}) {
-    const PlanItem one = item(150, 12, 18, nojak, 0);
+    const PlanItem one = plan_item(150, 12, 18, nojak, 0);
     PlanRequest request = request_for({one}, 5000, 77);
     request.budget = 12.0;
     request.histogram = true;
@@ -247,9 +238,9 @@ TEST(PlanRun, ItemSeedsKeepTheFirstItemsOwnAndSetTheOthersApart) {
 }
 
 TEST(PlanRun, ComparisonMarksEventsAnItemCannotTake) {
-  PlanItem cheap = item(150, 12, 15, 1.0, 0);
+  PlanItem cheap = plan_item(150, 12, 15, 1.0, 0);
   cheap.settings.mvp = 80;  // event 1's 30% on top is more than the whole price
-  const PlanItem other = item(150, 10, 12, 0.0, 2);
+  const PlanItem other = plan_item(150, 10, 12, 0.0, 2);
   PlanRequest request = request_for({cheap, other}, 2000, 5);
   request.compare = true;
   const PlanResult result = run_set(request);
@@ -264,8 +255,8 @@ TEST(PlanRun, ComparisonMarksEventsAnItemCannotTake) {
 
 TEST(PlanRun, RefusesASetWhoseItemWouldOverflowTheCounts) {
   // Never allocated: the check comes before any batch.
-  const PlanRequest request =
-      request_for({item(150, 12, 13, 0, 0), item(150, 0, 25, 0, 0)}, 1'000'000'000'000, 1);
+  const PlanRequest request = request_for(
+      {plan_item(150, 12, 13, 0, 0), plan_item(150, 0, 25, 0, 0)}, 1'000'000'000'000, 1);
   const PlanOutcome outcome = run_item_plan(request);
   EXPECT_EQ(outcome.failure, RunFailure::kTooManyAttempts);
   EXPECT_EQ(outcome.message.rfind("2번: ", 0), 0u) << outcome.message;
