@@ -42,15 +42,34 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   const auto w = (LaneBits)where;
   return vector_of((bits_of(a) & w) | (bits_of(b) & ~w));
 }
-LANE_INLINE bool any(LaneMask m) {
-  // Its two halves joined, then the two words of the half: the forms that
-  // both SSE2 and AVX2 do in a few instructions.
-  using Half = std::int64_t __attribute__((vector_size(16)));
-  Half halves[2];
-  std::memcpy(halves, &m, sizeof halves);
-  const Half joined = halves[0] | halves[1];
-  return (joined[0] | joined[1]) != 0;
-}
+// Whether any lane of a mask is set. The vector extension has no such test,
+// and the one that costs least is the vector unit's own instruction, which
+// code compiled for another unit must not contain: the lanes' functions take
+// the unit they are compiled for as a parameter, BaselineLanes or Avx2Lanes,
+// and call its any.
+struct BaselineLanes {
+  LANE_INLINE static bool any(LaneMask m) {
+    // Its two halves joined, then the two words of the half: the forms that
+    // both SSE2 and AVX2 do in a few instructions.
+    using Half = std::int64_t __attribute__((vector_size(16)));
+    Half halves[2];
+    std::memcpy(halves, &m, sizeof halves);
+    const Half joined = halves[0] | halves[1];
+    return (joined[0] | joined[1]) != 0;
+  }
+};
+#if defined(__x86_64__) && defined(__GNUC__)
+struct Avx2Lanes {
+  // One vptest. Written as assembly because a function with an instruction
+  // set's attribute cannot be inlined into the lanes' templates, which have
+  // none; they are inlined only into the functions compiled for AVX2.
+  LANE_INLINE static bool any(LaneMask m) {
+    bool set = false;
+    asm("vptest %1, %1" : "=@ccnz"(set) : "x"(m));
+    return set;
+  }
+};
+#endif
 
 LANE_INLINE LaneVector load(const double* p) {
   LaneVector x;

@@ -102,11 +102,12 @@ inline constexpr double kLaneCountLimit = 0x1p52;
 
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
+template <class Unit = BaselineLanes>
 LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
   const LaneVector& n = count;
   const LaneMask btrs = binomial_by_btrs(count, params) & (count < kLaneCountLimit);
   LaneVector k{};
-  if (any(btrs)) {
+  if (Unit::any(btrs)) {
     // BTRS in every lane at once until each that needs a draw has one: every
     // lane takes the words of every round, also once it is done (a wasted
     // pair costs less than a branch per lane), and those words were never
@@ -120,7 +121,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       const LaneVector x = btrs_proposal(hat, u);
       LaneMask accepted = pending & btrs_quick_accepts(hat, u, v, x);
       const LaneMask tested = pending & ~accepted & btrs_in_range(hat, x);
-      if (any(tested)) {
+      if (Unit::any(tested)) {
         for (int l = 0; l < kSamplerLanes; ++l) {
           if (tested[l] && binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params,
                                                    lane_of(hat, l), u[l], v[l], x[l])) {
@@ -130,11 +131,11 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       }
       k = select(accepted, lane_floor(x), k);
       pending &= ~accepted;
-    } while (any(pending));
+    } while (Unit::any(pending));
     if (params.flip) k = select(btrs, count - k, k);
   }
   const LaneMask alone = ~btrs & (count != 0.0);
-  if (!any(alone)) return k;
+  if (!Unit::any(alone)) return k;
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (!alone[l]) continue;
     k[l] = on_lane(rng, l, [&](Rng& lane) {
@@ -147,6 +148,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
 // value[l] ~ Gamma(shape[l], 1) for the lanes in wanted, each of those
 // shapes >= 1; the other lanes' values mean nothing. The normal and the
 // gamma each make one proposal in every lane.
+template <class Unit = BaselineLanes>
 LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wanted) {
   const Ziggurat& z = ziggurat();
   const LaneBits words = rng.next();
@@ -159,7 +161,7 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   const LaneMask inside = position < inner;
   // Bit 8 becomes the sign bit (SSE2 has no comparison of 64-bit words).
   LaneVector normal = vector_of(bits_of(position) ^ ((words >> 8) << 63));
-  if (any(wanted & ~inside)) {
+  if (Unit::any(wanted & ~inside)) {
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (!wanted[l] || inside[l]) continue;
       normal[l] = on_lane(rng, l, [&](Rng& lane) {
@@ -173,7 +175,7 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   const LaneVector gamma_u = lane_uniform(rng.next());
   const LaneMask taken = (t > -1.0) & gamma_quick_accepts(normal, gamma_u);
   LaneVector value = gamma_value(hat, t);
-  if (any(wanted & ~taken)) {
+  if (Unit::any(wanted & ~taken)) {
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (!wanted[l] || taken[l]) continue;
       value[l] = on_lane(
@@ -184,19 +186,20 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
 }
 
 // Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
+template <class Unit = BaselineLanes>
 LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
                                               const NegativeBinomialParams& params) {
   const LaneVector& r = count;
   const LaneMask gamma = negative_binomial_by_gamma(count, params);
   LaneVector drawn{};
-  if (any(gamma)) {
+  if (Unit::any(gamma)) {
     // Poisson(Gamma(r) q / p), each of its draws a proposal in every lane.
-    const LaneVector mean = lane_gamma(rng, count, gamma) * params.odds;
+    const LaneVector mean = lane_gamma<Unit>(rng, count, gamma) * params.odds;
 
     // PTRS as BTRS above. A proposal past kLaneCountLimit is rejected: its
     // chance of acceptance for these means is below the smallest double.
     const LaneMask ptrs = gamma & (mean >= kSmallMean) & (mean < kLaneCountLimit / 4);
-    if (any(ptrs)) {
+    if (Unit::any(ptrs)) {
       const PtrsHatOf<LaneVector> poisson_hat = ptrs_hat(mean);
       LaneMask pending = ptrs;
       do {
@@ -206,7 +209,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         const LaneMask fits = x < kLaneCountLimit;
         LaneMask accepted = pending & fits & ptrs_quick_accepts(poisson_hat, u, v, x);
         const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
-        if (any(tested)) {
+        if (Unit::any(tested)) {
           for (int l = 0; l < kSamplerLanes; ++l) {
             if (tested[l] && poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
               accepted[l] = -1;
@@ -215,10 +218,10 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         }
         drawn = select(accepted, lane_floor(x), drawn);
         pending &= ~accepted;
-      } while (any(pending));
+      } while (Unit::any(pending));
     }
     const LaneMask small_mean = gamma & ~ptrs;
-    if (any(small_mean)) {
+    if (Unit::any(small_mean)) {
       for (int l = 0; l < kSamplerLanes; ++l) {
         if (!small_mean[l]) continue;
         drawn[l] =
@@ -227,7 +230,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
     }
   }
   const LaneMask alone = ~gamma & (count != 0.0);
-  if (!any(alone)) return drawn;
+  if (!Unit::any(alone)) return drawn;
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (!alone[l]) continue;
     drawn[l] = on_lane(rng, l, [&](Rng& lane) {

@@ -99,6 +99,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   for (const Destruction& d : destructions_) add_first(d.slot);
 }
 
+template <class Unit>
 LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
                                         LaneTally& tally, TrialRecord* second) {
   assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
@@ -133,7 +134,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   const LaneVector one = LaneVector{} + 1.0;
   LaneVector loops{};
   if (start_.self_slot >= 0) {
-    loops = lane_negative_binomial(rng, one, start_.stay);
+    loops = lane_negative_binomial<Unit>(rng, one, start_.stay);
     store(loops, at(start_.self_slot));
   }
   store(one, at(start_exit_slot_));
@@ -153,19 +154,19 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       const Split& split = splits[t];
       // A split of no traversals in any lane still costs only its setup.
       const LaneVector all = load(at(split.direct));
-      const LaneVector m = lane_binomial(rng, all, split.via);
+      const LaneVector m = lane_binomial<Unit>(rng, all, split.via);
       store(all - m, at(split.direct));
       store(load(at(split.into)) + m, at(split.into));
       store(load(at(split.out)) + m, at(split.out));
       entries += m;
     }
-    if (!any(entries != 0.0)) {
+    if (!Unit::any(entries != 0.0)) {
       if (r.self_slot >= 0) store(LaneVector{}, at(r.self_slot));
       continue;
     }
     LaneVector visits = entries;
     if (r.self_slot >= 0) {
-      loops = lane_negative_binomial(rng, entries, r.stay);
+      loops = lane_negative_binomial<Unit>(rng, entries, r.stay);
       store(loops, at(r.self_slot));
       visits += loops;
     }
@@ -189,6 +190,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
 // The lanes' code is inlined into each of these, so each compiles all of it
 // for its instruction set; the draws a lane finishes alone are calls to the
 // baseline's scalar samplers.
+template <class Unit>
 LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt,
                                                 Tally& tally, std::span<TrialRecord> second) {
   LaneTally counts;
@@ -214,7 +216,8 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
   std::size_t groups = 0;
   for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
     const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
-    add_lanes(rng, active, velt.data() + i, counts, second.empty() ? nullptr : second.data() + i);
+    add_lanes<Unit>(rng, active, velt.data() + i, counts,
+                    second.empty() ? nullptr : second.data() + i);
     if (++groups == kGroupsPerSum) {
       flush();
       groups = 0;
@@ -225,7 +228,7 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
 
 void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
                              std::span<TrialRecord> second) {
-  add_groups_inline(rng, velt, tally, second);
+  add_groups_inline<BaselineLanes>(rng, velt, tally, second);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -233,7 +236,7 @@ __attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRng& rng,
                                                                   std::span<TrialRecord> velt,
                                                                   Tally& tally,
                                                                   std::span<TrialRecord> second) {
-  add_groups_inline(rng, velt, tally, second);
+  add_groups_inline<Avx2Lanes>(rng, velt, tally, second);
 }
 
 bool PathSampler::supports(VectorUnit unit) {

@@ -105,10 +105,12 @@ class PathSampler {
   // Adds the next trial of every lane to records[l] (second[l]) for the
   // first active lanes, and its counts to tally; the others' are drawn and
   // dropped.
+  template <class Unit>
   void add_lanes(LaneRng& rng, int active, TrialRecord* records, LaneTally& tally,
                  TrialRecord* second);
   // add's loop over the groups of lanes: add_groups_inline, compiled into
-  // each of the other two for its vector unit.
+  // each of the other two for its vector unit (Unit, see lane_vector.h).
+  template <class Unit>
   void add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
                          std::span<TrialRecord> second);
   void add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
