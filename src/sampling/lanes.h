@@ -46,6 +46,16 @@ class LaneRng {
     return result;
   }
 
+  // As next(), for the lanes in taking only: the others keep their state, so
+  // that each lane takes exactly the words its own draws need.
+  [[gnu::always_inline]] LaneBits next(LaneMask taking) {
+    const LaneBits before[4] = {s_[0], s_[1], s_[2], s_[3]};
+    const LaneBits result = next();
+    const auto keep = (LaneBits)taking;
+    for (int w = 0; w < 4; ++w) s_[w] = (s_[w] & keep) | (before[w] & ~keep);
+    return result;
+  }
+
   // Lane l's generator, to draw from alone, and put back after.
   Rng lane(int l) const {
     assert(l >= 0 && l < kSamplerLanes);
@@ -65,6 +75,16 @@ class LaneRng {
 // Exact: 1 + j 2^-52 minus (1 - 2^-53) is (2j + 1) 2^-53.
 LANE_INLINE LaneVector lane_uniform(LaneBits words) {
   return vector_of((words >> 12) | 0x3FF0000000000000ULL) - (1.0 - 0x1p-53);
+}
+
+// uniform_open's uniform of each word, bit for bit. Its top 53 bits j as a
+// double without an integer conversion: the low 52 as the mantissa of 2^52 +
+// (j mod 2^52), then 2^52 taken off again unless j's top bit is set.
+LANE_INLINE LaneVector lane_uniform_open(LaneBits words) {
+  constexpr std::uint64_t kTwo52 = 0x4330000000000000ULL;  // 2^52's bits
+  const LaneVector low = vector_of(((words >> 11) & ((1ULL << 52) - 1)) | kTwo52);
+  const LaneVector off = vector_of(((words >> 63) - 1) & kTwo52);
+  return uniform_open_of(low - off);
 }
 
 // As lane_uniform, on [0, 1): j 2^-52.
@@ -100,6 +120,61 @@ LANE_INLINE PtrsHat lane_of(const PtrsHatOf<LaneVector>& hat, int l) {
 // that lane_floor takes: every count a trial can reach, by far.
 inline constexpr double kLaneCountLimit = 0x1p52;
 
+// The inversions' ratios P(k) / P(k - 1), lane by lane, for lane_inversion.
+struct BinomialInversionSteps {
+  LaneVector n;
+  const BinomialParams& params;
+  LANE_INLINE LaneVector ratio(LaneVector k) const {
+    return binomial_inversion_ratio(n, k, params);
+  }
+};
+struct NegativeBinomialInversionSteps {
+  LaneVector r;
+  const NegativeBinomialParams& params;
+  LANE_INLINE LaneVector ratio(LaneVector k) const {
+    return negative_binomial_inversion_ratio(r, k, params);
+  }
+};
+struct PoissonInversionSteps {
+  LaneVector mean;
+  LANE_INLINE LaneVector ratio(LaneVector k) const { return poisson_inversion_ratio(mean, k); }
+};
+
+// How an inversion tells that rounding has lost the rest of its mass (below
+// kTinyMass) and starts over: the binomial's and the negative binomial's
+// search when it stops there before finding its k, Poisson's as soon as a
+// step has taken the mass below it.
+enum class LostMass { kUnfound, kOnceBelow };
+
+// Lane l's draw by inversion from P(0) = first[l] for the lanes in wanted,
+// the others 0: the one-at-a-time samplers' search (sequential_search and
+// poisson_inversion) step for step in every lane at once, each lane taking
+// only its own words, so that its draw is theirs bit for bit. The binomial's
+// bound k <= n needs no test of its own: the step past n makes the mass 0,
+// which ends the search as unfound, as the bound does.
+template <LostMass kLost, class Steps>
+LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector first,
+                                      const Steps& steps) {
+  LaneVector drawn{};
+  LaneMask pending = wanted;
+  do {
+    LaneVector u = lane_uniform_open(rng.next(pending));
+    LaneVector f = first;
+    LaneVector k{};
+    LaneMask searching = pending & (u > f) & (f >= kTinyMass);
+    while (any(searching)) {
+      u = select(searching, u - f, u);
+      k = select(searching, k + 1.0, k);
+      f = select(searching, f * steps.ratio(k), f);
+      searching &= (u > f) & (f >= kTinyMass);
+    }
+    const LaneMask done = pending & (kLost == LostMass::kUnfound ? (u <= f) : (f >= kTinyMass));
+    drawn = select(done, k, drawn);
+    pending &= ~done;
+  } while (any(pending));
+  return drawn;
+}
+
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
 LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
@@ -133,8 +208,32 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     } while (any(pending));
     if (params.flip) k = select(btrs, count - k, k);
   }
-  const LaneMask alone = ~btrs & (count != 0.0);
+  LaneMask alone = ~btrs & (count != 0.0);
   if (!any(alone)) return k;
+  if (params.p > 0.0) {
+    // One trial, and inversion, in every lane at once.
+    const LaneMask one = alone & (count == 1.0);
+    const LaneMask inversion = alone & (count > 1.0) & (count < kLaneCountLimit);
+    LaneVector small{};
+    if (any(one)) {
+      const LaneVector u = lane_uniform_open(rng.next(one));
+      small = select(u < params.p, LaneVector{} + 1.0, small);
+    }
+    if (any(inversion)) {
+      LaneVector first{};
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        if (inversion[l]) first[l] = binomial_inversion_start(n[l], params);
+      }
+      small = select(inversion,
+                     lane_inversion<LostMass::kUnfound>(rng, inversion, first,
+                                                        BinomialInversionSteps{count, params}),
+                     small);
+    }
+    if (params.flip) small = count - small;
+    k = select(one | inversion, small, k);
+    alone &= ~(one | inversion);
+    if (!any(alone)) return k;
+  }
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (!alone[l]) continue;
     k[l] = on_lane(rng, l, [&](Rng& lane) {
@@ -217,7 +316,19 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         pending &= ~accepted;
       } while (any(pending));
     }
-    const LaneMask small_mean = gamma & ~ptrs;
+    LaneMask small_mean = gamma & ~ptrs;
+    const LaneMask inversion = small_mean & (mean > 0.0) & (mean < kSmallMean);
+    if (any(inversion)) {
+      LaneVector first{};
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        if (inversion[l]) first[l] = poisson_inversion_start(mean[l]);
+      }
+      drawn = select(
+          inversion,
+          lane_inversion<LostMass::kOnceBelow>(rng, inversion, first, PoissonInversionSteps{mean}),
+          drawn);
+      small_mean &= ~inversion;
+    }
     if (any(small_mean)) {
       for (int l = 0; l < kSamplerLanes; ++l) {
         if (!small_mean[l]) continue;
@@ -226,13 +337,36 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
       }
     }
   }
+  // No failures at all when q is 0; else inversion, and a sum of up to
+  // kGeometricSumLimit geometrics (one for r == 1), in every lane at once.
   const LaneMask alone = ~gamma & (count != 0.0);
-  if (!any(alone)) return drawn;
+  if (!any(alone) || params.q == 0.0) return drawn;
+  const LaneMask inversion = alone & (count > 1.0) & (count * params.odds < kSmallMean);
+  if (any(inversion)) {
+    LaneVector first{};
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (inversion[l]) first[l] = negative_binomial_inversion_start(r[l], params);
+    }
+    drawn = select(inversion,
+                   lane_inversion<LostMass::kUnfound>(
+                       rng, inversion, first, NegativeBinomialInversionSteps{count, params}),
+                   drawn);
+  }
+  const LaneMask geometric = alone & ~inversion;
+  assert(!any(geometric & (count > static_cast<double>(kGeometricSumLimit))));
+  if (!any(geometric)) return drawn;
+  std::int64_t sums[kSamplerLanes] = {};
+  for (double i = 0.0;; i += 1.0) {
+    const LaneMask taking = geometric & (count > i);
+    if (!any(taking)) break;
+    // The logarithm lane by lane: std::log's own rounding is the draw's.
+    const LaneVector u = lane_uniform_open(rng.next(taking));
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (taking[l]) sums[l] += geometric_of(u[l], params);
+    }
+  }
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (!alone[l]) continue;
-    drawn[l] = on_lane(rng, l, [&](Rng& lane) {
-      return static_cast<double>(negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
-    });
+    if (geometric[l]) drawn[l] = static_cast<double>(sums[l]);
   }
   return drawn;
 }
