@@ -38,10 +38,7 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
   return LaneVector{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
 }
 // where ? a : b, lane by lane.
-LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
-  const auto w = (LaneBits)where;
-  return vector_of((bits_of(a) & w) | (bits_of(b) & ~w));
-}
+LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) { return where ? a : b; }
 LANE_INLINE bool any(LaneMask m) {
   // Its two halves joined, then the two words of the half: the forms that
   // both SSE2 and AVX2 do in a few instructions.
