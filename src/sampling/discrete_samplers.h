@@ -210,13 +210,6 @@ std::int64_t negative_binomial(Bits& bits, std::int64_t r, double p);
 template <class Bits>
 std::int64_t poisson(Bits& bits, double mean);
 
-// Inversion's P(0) and P(k) / P(k - 1) of Poisson(mean), k >= 1.
-inline double poisson_inversion_start(double mean) { return std::exp(-mean); }
-template <class T>
-LANE_INLINE T poisson_inversion_ratio(T mean, T k) {
-  return mean / k;
-}
-
 // PTRS's hat for Poisson(mean), mean >= 10, with its proposal and quick
 // acceptance, as BTRS's above.
 template <class T>

@@ -75,7 +75,7 @@ std::int64_t negative_binomial_inversion(Bits& bits, std::int64_t r,
 
 template <class Bits>
 std::int64_t poisson_inversion(Bits& bits, double mean) {
-  const double first = poisson_inversion_start(mean);
+  const double first = std::exp(-mean);
   for (;;) {
     double u = uniform_open(bits);
     double f = first;
@@ -84,7 +84,7 @@ std::int64_t poisson_inversion(Bits& bits, double mean) {
     while (u > f) {
       u -= f;
       ++k;
-      f *= poisson_inversion_ratio(mean, static_cast<double>(k));
+      f *= mean / static_cast<double>(k);
       if (f < kTinyMass) {
         lost = true;
         break;

@@ -2,8 +2,11 @@
 // generator: the work all lanes share (generator steps, the rejection
 // methods' hats, proposals and quick acceptances) is done on LaneVector, a
 // lane whose proposal needs the full test (or that takes a rare branch) runs
-// it alone with the one-at-a-time samplers' code. Each lane's draws follow
-// the distribution of those samplers exactly.
+// it alone with the one-at-a-time samplers' code. The small counts (one
+// trial, the inversions, the geometrics) are drawn on LaneVector too when
+// two lanes or more need one, each lane advancing its own generator only,
+// bit for bit as those samplers draw them on that lane. Each lane's draws
+// follow the distribution of those samplers exactly.
 #pragma once
 
 #include <array>
@@ -108,6 +111,13 @@ double on_lane(LaneRng& rng, int l, Draw draw) {
   return value;
 }
 
+// How many lanes m holds.
+LANE_INLINE int lanes_in(LaneMask m) {
+  int count = 0;
+  for (int l = 0; l < kSamplerLanes; ++l) count += m[l] != 0;
+  return count;
+}
+
 // Lane l's part of a hat, for its full test.
 LANE_INLINE BtrsHat lane_of(const BtrsHatOf<LaneVector>& hat, int l) {
   return {hat.a[l], hat.b[l], hat.c[l], hat.v_r[l], hat.end[l]};
@@ -135,24 +145,15 @@ struct NegativeBinomialInversionSteps {
     return negative_binomial_inversion_ratio(r, k, params);
   }
 };
-struct PoissonInversionSteps {
-  LaneVector mean;
-  LANE_INLINE LaneVector ratio(LaneVector k) const { return poisson_inversion_ratio(mean, k); }
-};
-
-// How an inversion tells that rounding has lost the rest of its mass (below
-// kTinyMass) and starts over: the binomial's and the negative binomial's
-// search when it stops there before finding its k, Poisson's as soon as a
-// step has taken the mass below it.
-enum class LostMass { kUnfound, kOnceBelow };
 
 // Lane l's draw by inversion from P(0) = first[l] for the lanes in wanted,
-// the others 0: the one-at-a-time samplers' search (sequential_search and
-// poisson_inversion) step for step in every lane at once, each lane taking
-// only its own words, so that its draw is theirs bit for bit. The binomial's
-// bound k <= n needs no test of its own: the step past n makes the mass 0,
-// which ends the search as unfound, as the bound does.
-template <LostMass kLost, class Steps>
+// the others 0: sequential_search step for step in every lane at once, each
+// lane taking only its own words, so that its draw is the one-at-a-time
+// sampler's bit for bit; a search that rounding ran out of mass (below
+// kTinyMass) starts over on that lane's next word. The binomial's bound
+// k <= n needs no test of its own: the step past n makes the mass 0, which
+// ends the search unfound, as the bound does.
+template <class Steps>
 LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector first,
                                       const Steps& steps) {
   LaneVector drawn{};
@@ -168,7 +169,7 @@ LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector 
       f = select(searching, f * steps.ratio(k), f);
       searching &= (u > f) & (f >= kTinyMass);
     }
-    const LaneMask done = pending & (kLost == LostMass::kUnfound ? (u <= f) : (f >= kTinyMass));
+    const LaneMask done = pending & (u <= f);
     drawn = select(done, k, drawn);
     pending &= ~done;
   } while (any(pending));
@@ -210,8 +211,9 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
   }
   LaneMask alone = ~btrs & (count != 0.0);
   if (!any(alone)) return k;
-  if (params.p > 0.0) {
-    // One trial, and inversion, in every lane at once.
+  // One trial, and inversion, in every lane at once; a lone lane's search
+  // costs less on its own.
+  if (params.p > 0.0 && lanes_in(alone) > 1) {
     const LaneMask one = alone & (count == 1.0);
     const LaneMask inversion = alone & (count > 1.0) & (count < kLaneCountLimit);
     LaneVector small{};
@@ -225,8 +227,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
         if (inversion[l]) first[l] = binomial_inversion_start(n[l], params);
       }
       small = select(inversion,
-                     lane_inversion<LostMass::kUnfound>(rng, inversion, first,
-                                                        BinomialInversionSteps{count, params}),
+                     lane_inversion(rng, inversion, first, BinomialInversionSteps{count, params}),
                      small);
     }
     if (params.flip) small = count - small;
@@ -316,19 +317,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         pending &= ~accepted;
       } while (any(pending));
     }
-    LaneMask small_mean = gamma & ~ptrs;
-    const LaneMask inversion = small_mean & (mean > 0.0) & (mean < kSmallMean);
-    if (any(inversion)) {
-      LaneVector first{};
-      for (int l = 0; l < kSamplerLanes; ++l) {
-        if (inversion[l]) first[l] = poisson_inversion_start(mean[l]);
-      }
-      drawn = select(
-          inversion,
-          lane_inversion<LostMass::kOnceBelow>(rng, inversion, first, PoissonInversionSteps{mean}),
-          drawn);
-      small_mean &= ~inversion;
-    }
+    const LaneMask small_mean = gamma & ~ptrs;
     if (any(small_mean)) {
       for (int l = 0; l < kSamplerLanes; ++l) {
         if (!small_mean[l]) continue;
@@ -338,19 +327,30 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
     }
   }
   // No failures at all when q is 0; else inversion, and a sum of up to
-  // kGeometricSumLimit geometrics (one for r == 1), in every lane at once.
+  // kGeometricSumLimit geometrics (one for r == 1), in every lane at once,
+  // but for a lone lane, whose draw costs less on its own.
   const LaneMask alone = ~gamma & (count != 0.0);
   if (!any(alone) || params.q == 0.0) return drawn;
+  if (lanes_in(alone) == 1) {
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (!alone[l]) continue;
+      drawn[l] = on_lane(rng, l, [&](Rng& lane) {
+        return static_cast<double>(
+            negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
+      });
+    }
+    return drawn;
+  }
   const LaneMask inversion = alone & (count > 1.0) & (count * params.odds < kSmallMean);
   if (any(inversion)) {
     LaneVector first{};
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (inversion[l]) first[l] = negative_binomial_inversion_start(r[l], params);
     }
-    drawn = select(inversion,
-                   lane_inversion<LostMass::kUnfound>(
-                       rng, inversion, first, NegativeBinomialInversionSteps{count, params}),
-                   drawn);
+    drawn =
+        select(inversion,
+               lane_inversion(rng, inversion, first, NegativeBinomialInversionSteps{count, params}),
+               drawn);
   }
   const LaneMask geometric = alone & ~inversion;
   assert(!any(geometric & (count > static_cast<double>(kGeometricSumLimit))));

@@ -163,41 +163,6 @@ TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
   }
 }
 
-// The same for the Poisson inversion that follows the gamma draw.
-TEST(LaneSmallCounts, PoissonInversionDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
-  const Lanes means[] = {{0.5, 3.0, 9.99, 1e-3}, {7.5, 0.5, 3.0, 2.0}};
-  Rng fill(950);
-  LaneRng lanes(fill);
-  int restarts = 0;
-  for (int round = 0; round < 3000; ++round) {
-    const Lanes& mean = means[round % 2];
-    std::array<Rng, kSamplerLanes> alone = {lanes.lane(0), lanes.lane(1), lanes.lane(2),
-                                            lanes.lane(3)};
-    if (round % 3 == 0) {
-      const int l = round / 3 % kSamplerLanes;
-      alone[l] = rng_whose_next_is(~std::uint64_t{0}, fill);
-      lanes.set_lane(l, alone[l]);
-    }
-    LaneVector first{};
-    for (int l = 0; l < kSamplerLanes; ++l) first[l] = poisson_inversion_start(mean[l]);
-    const LaneMask wanted = {-1, -1, 0, -1};
-    const LaneVector drawn = lane_inversion<LostMass::kOnceBelow>(
-        lanes, wanted, first, PoissonInversionSteps{load(mean)});
-    for (int l = 0; l < kSamplerLanes; ++l) {
-      if (!wanted[l]) {
-        ASSERT_EQ(drawn[l], 0.0);
-        ASSERT_EQ(lanes.lane(l).state(), alone[l].state());
-        continue;
-      }
-      const Rng before = alone[l];
-      ASSERT_EQ(drawn[l], static_cast<double>(poisson(alone[l], mean[l]))) << "lane " << l;
-      ASSERT_EQ(lanes.lane(l).state(), alone[l].state()) << "lane " << l;
-      if (words_taken(before, alone[l]) > 1) ++restarts;
-    }
-  }
-  EXPECT_GT(restarts, 0);
-}
-
 // Fills kSamplerLanes draws at a time, the tested size in lanes 0 and 2 and,
 // beside them, sizes that take the other branches (none, one, inversion and
 // rejection, changing from call to call), and hands out lanes 0 and 2.
