@@ -37,8 +37,11 @@ LANE_INLINE LaneVector magnitude(LaneVector x) {
 LANE_INLINE LaneVector square_root(LaneVector x) {
   return LaneVector{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
 }
-// where ? a : b, lane by lane.
-LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) { return where ? a : b; }
+// where ? a : b, lane by lane. Asked of the sign bit, which is all that
+// AVX2's blend reads, it is one instruction there.
+LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
+  return where < 0 ? a : b;
+}
 LANE_INLINE bool any(LaneMask m) {
   // Its two halves joined, then the two words of the half: the forms that
   // both SSE2 and AVX2 do in a few instructions.
