@@ -4,9 +4,10 @@
 // lane whose proposal needs the full test (or that takes a rare branch) runs
 // it alone with the one-at-a-time samplers' code. The small counts (one
 // trial, the inversions, the geometrics) are drawn on LaneVector too when
-// two lanes or more need one, each lane advancing its own generator only,
-// bit for bit as those samplers draw them on that lane. Each lane's draws
-// follow the distribution of those samplers exactly.
+// two lanes or more need one and the vector unit is wide (SmallCounts),
+// each lane advancing its own generator only, bit for bit as those samplers
+// draw them on that lane. Each lane's draws follow the distribution of
+// those samplers exactly.
 #pragma once
 
 #include <array>
@@ -176,9 +177,15 @@ LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector 
   return drawn;
 }
 
+// How the lanes draw their small counts: as vectors where the vector unit
+// holds every lane in one register (AVX2); with two halves (the baseline's
+// SSE2, WebAssembly) the vector search costs more than the lanes' own.
+enum class SmallCounts { kAsVectors, kLaneByLane };
+
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
-LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
+LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params,
+                                     SmallCounts small_counts = SmallCounts::kAsVectors) {
   const LaneVector& n = count;
   const LaneMask btrs = binomial_by_btrs(count, params) & (count < kLaneCountLimit);
   LaneVector k{};
@@ -213,7 +220,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
   if (!any(alone)) return k;
   // One trial, and inversion, in every lane at once; a lone lane's search
   // costs less on its own.
-  if (params.p > 0.0 && lanes_in(alone) > 1) {
+  if (small_counts == SmallCounts::kAsVectors && params.p > 0.0 && lanes_in(alone) > 1) {
     const LaneMask one = alone & (count == 1.0);
     const LaneMask inversion = alone & (count > 1.0) & (count < kLaneCountLimit);
     LaneVector small{};
@@ -285,7 +292,8 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
 
 // Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
 LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
-                                              const NegativeBinomialParams& params) {
+                                              const NegativeBinomialParams& params,
+                                              SmallCounts small_counts = SmallCounts::kAsVectors) {
   const LaneVector& r = count;
   const LaneMask gamma = negative_binomial_by_gamma(count, params);
   LaneVector drawn{};
@@ -331,7 +339,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
   // but for a lone lane, whose draw costs less on its own.
   const LaneMask alone = ~gamma & (count != 0.0);
   if (!any(alone) || params.q == 0.0) return drawn;
-  if (lanes_in(alone) == 1) {
+  if (small_counts == SmallCounts::kLaneByLane || lanes_in(alone) == 1) {
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (!alone[l]) continue;
       drawn[l] = on_lane(rng, l, [&](Rng& lane) {

@@ -100,7 +100,8 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
 }
 
 LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
-                                        LaneTally& tally, TrialRecord* second) {
+                                        LaneTally& tally, TrialRecord* second,
+                                        SmallCounts small_counts) {
   assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
   // Slot s of lane l is counts[s * kSamplerLanes + l].
   double* const counts = lane_counts_.data();
@@ -133,7 +134,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   const LaneVector one = LaneVector{} + 1.0;
   LaneVector loops{};
   if (start_.self_slot >= 0) {
-    loops = lane_negative_binomial(rng, one, start_.stay);
+    loops = lane_negative_binomial(rng, one, start_.stay, small_counts);
     store(loops, at(start_.self_slot));
   }
   store(one, at(start_exit_slot_));
@@ -153,7 +154,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       const Split& split = splits[t];
       // A split of no traversals in any lane still costs only its setup.
       const LaneVector all = load(at(split.direct));
-      const LaneVector m = lane_binomial(rng, all, split.via);
+      const LaneVector m = lane_binomial(rng, all, split.via, small_counts);
       store(all - m, at(split.direct));
       store(load(at(split.into)) + m, at(split.into));
       store(load(at(split.out)) + m, at(split.out));
@@ -165,7 +166,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     }
     LaneVector visits = entries;
     if (r.self_slot >= 0) {
-      loops = lane_negative_binomial(rng, entries, r.stay);
+      loops = lane_negative_binomial(rng, entries, r.stay, small_counts);
       store(loops, at(r.self_slot));
       visits += loops;
     }
@@ -190,7 +191,8 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
 // for its instruction set; the draws a lane finishes alone are calls to the
 // baseline's scalar samplers.
 LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt,
-                                                Tally& tally, std::span<TrialRecord> second) {
+                                                Tally& tally, std::span<TrialRecord> second,
+                                                SmallCounts small_counts) {
   LaneTally counts;
   counts.destructions.assign(destructions_.size() * kSamplerLanes, 0.0);
   // The sums stay whole doubles: 256 groups' trials make far fewer than
@@ -214,7 +216,8 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
   std::size_t groups = 0;
   for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
     const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
-    add_lanes(rng, active, velt.data() + i, counts, second.empty() ? nullptr : second.data() + i);
+    add_lanes(rng, active, velt.data() + i, counts, second.empty() ? nullptr : second.data() + i,
+              small_counts);
     if (++groups == kGroupsPerSum) {
       flush();
       groups = 0;
@@ -225,7 +228,7 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
 
 void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
                              std::span<TrialRecord> second) {
-  add_groups_inline(rng, velt, tally, second);
+  add_groups_inline(rng, velt, tally, second, SmallCounts::kLaneByLane);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -233,7 +236,7 @@ __attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRng& rng,
                                                                   std::span<TrialRecord> velt,
                                                                   Tally& tally,
                                                                   std::span<TrialRecord> second) {
-  add_groups_inline(rng, velt, tally, second);
+  add_groups_inline(rng, velt, tally, second, SmallCounts::kAsVectors);
 }
 
 bool PathSampler::supports(VectorUnit unit) {

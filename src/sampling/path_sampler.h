@@ -106,11 +106,11 @@ class PathSampler {
   // first active lanes, and its counts to tally; the others' are drawn and
   // dropped.
   void add_lanes(LaneRng& rng, int active, TrialRecord* records, LaneTally& tally,
-                 TrialRecord* second);
+                 TrialRecord* second, SmallCounts small_counts);
   // add's loop over the groups of lanes: add_groups_inline, compiled into
   // each of the other two for its vector unit.
   void add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
-                         std::span<TrialRecord> second);
+                         std::span<TrialRecord> second, SmallCounts small_counts);
   void add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
                   std::span<TrialRecord> second);
   void add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
