@@ -17,12 +17,24 @@
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
 
+// The uniform of a word's top 53 bits j (given as a double, which holds
+// them exactly), centred in their cell: (j + 1/2) 2^-53.
+template <class T>
+LANE_INLINE T uniform_open_of(T top_bits) {
+  return (top_bits + 0.5) * 0x1p-53;
+}
+
 // A double uniform on the open interval (0, 1): 53 random bits, centred in
 // their cell, so it is never 0 or 1 and its logarithm is always finite.
 template <class Bits>
 inline double uniform_open(Bits& bits) {
-  return (static_cast<double>(bits.next() >> 11) + 0.5) * 0x1p-53;
+  return uniform_open_of(static_cast<double>(bits.next() >> 11));
 }
+
+// A sequential search whose remaining probability has fallen below this has
+// been pushed past the end of the distribution by rounding; it starts over.
+// Legitimately reaching it has probability far below 1e-290.
+inline constexpr double kTinyMass = 1e-300;
 
 // The constants of Binomial(n, p) that do not depend on n, for drawing many
 // counts with one probability. The draw works on the smaller of p and 1 - p.
@@ -62,6 +74,16 @@ inline constexpr double kSmallMean = 10.0;
 template <class T>
 LANE_INLINE auto binomial_by_btrs(T n, const BinomialParams& params) {
   return n * params.p >= kSmallMean;
+}
+
+// Inversion's P(0) = q^n and P(k) / P(k - 1) of Binomial(n, p), p as params
+// take it, k >= 1.
+inline double binomial_inversion_start(double n, const BinomialParams& params) {
+  return std::exp(n * params.log_q);
+}
+template <class T>
+LANE_INLINE T binomial_inversion_ratio(T n, T k, const BinomialParams& params) {
+  return params.ratio * (n - k + 1.0) / k;
 }
 
 // success and failure are the two probabilities (summing to 1 up to rounding);
@@ -158,6 +180,21 @@ inline constexpr std::int64_t kGeometricSumLimit = 4;
 template <class T>
 LANE_INLINE auto negative_binomial_by_gamma(T r, const NegativeBinomialParams& params) {
   return (r > static_cast<double>(kGeometricSumLimit)) & (r * params.odds >= kSmallMean);
+}
+
+// Inversion's P(0) = p^r and P(k) / P(k - 1) of NegativeBinomial(r, p), k >= 1.
+inline double negative_binomial_inversion_start(double r, const NegativeBinomialParams& params) {
+  return std::exp(r * params.log_p);
+}
+template <class T>
+LANE_INLINE T negative_binomial_inversion_ratio(T r, T k, const NegativeBinomialParams& params) {
+  return params.q * (r + k - 1.0) / k;
+}
+
+// Failures before one success from a uniform u in (0, 1): the floor of an
+// exponential scaled by -1 / log q. Requires q > 0.
+inline std::int64_t geometric_of(double u, const NegativeBinomialParams& params) {
+  return static_cast<std::int64_t>(std::log(u) / params.log_q);
 }
 
 // NegativeBinomial(r, p): inversion when the mean is small, a sum of

@@ -16,11 +16,6 @@
 // own bit sources only.
 namespace {
 
-// A sequential search whose remaining probability has fallen below this has
-// been pushed past the end of the distribution by rounding; it starts over.
-// Legitimately reaching it has probability far below 1e-290.
-inline constexpr double kTinyMass = 1e-300;
-
 // Inversion by sequential search: P(0) = first, P(k) = P(k - 1) * ratio(k),
 // for k up to last. A search that runs into mass below kTinyMass (where
 // rounding has eaten the rest) starts over with a new uniform.
@@ -43,8 +38,8 @@ std::int64_t sequential_search(Bits& bits, double first, std::int64_t last, Rati
 template <class Bits>
 std::int64_t binomial_inversion(Bits& bits, std::int64_t n, const BinomialParams& bp) {
   const auto nd = static_cast<double>(n);
-  return sequential_search(bits, std::exp(nd * bp.log_q), n, [&](std::int64_t k) {
-    return bp.ratio * (nd - static_cast<double>(k) + 1) / static_cast<double>(k);
+  return sequential_search(bits, binomial_inversion_start(nd, bp), n, [&](std::int64_t k) {
+    return binomial_inversion_ratio(nd, static_cast<double>(k), bp);
   });
 }
 
@@ -62,10 +57,9 @@ std::int64_t binomial_btrs(Bits& bits, std::int64_t n, const BinomialParams& bp)
   }
 }
 
-// Failures before one success: the floor of an exponential scaled by -1 / log q.
 template <class Bits>
 std::int64_t geometric(Bits& bits, const NegativeBinomialParams& nb) {
-  return static_cast<std::int64_t>(std::log(uniform_open(bits)) / nb.log_q);
+  return geometric_of(uniform_open(bits), nb);
 }
 
 // Sequential search from P(0) = p^r with P(k) / P(k - 1) = q (r + k - 1) / k.
@@ -73,9 +67,10 @@ template <class Bits>
 std::int64_t negative_binomial_inversion(Bits& bits, std::int64_t r,
                                          const NegativeBinomialParams& nb) {
   const auto rd = static_cast<double>(r);
-  return sequential_search(bits, std::exp(rd * nb.log_p), INT64_MAX, [&](std::int64_t k) {
-    return nb.q * (rd + static_cast<double>(k) - 1) / static_cast<double>(k);
-  });
+  return sequential_search(
+      bits, negative_binomial_inversion_start(rd, nb), INT64_MAX, [&](std::int64_t k) {
+        return negative_binomial_inversion_ratio(rd, static_cast<double>(k), nb);
+      });
 }
 
 template <class Bits>

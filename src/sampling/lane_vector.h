@@ -37,17 +37,21 @@ LANE_INLINE LaneVector magnitude(LaneVector x) {
 LANE_INLINE LaneVector square_root(LaneVector x) {
   return LaneVector{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
 }
-// where ? a : b, lane by lane.
+// where ? a : b, lane by lane. Asked of the sign bit, which is all that
+// AVX2's blend reads, it is one instruction there.
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
-  const auto w = (LaneBits)where;
-  return vector_of((bits_of(a) & w) | (bits_of(b) & ~w));
+  return where < 0 ? a : b;
 }
 // Whether any lane of a mask is set. The vector extension has no such test,
 // and the one that costs least is the vector unit's own instruction, which
 // code compiled for another unit must not contain: the lanes' functions take
 // the unit they are compiled for as a parameter, BaselineLanes or Avx2Lanes,
-// and call its any.
+// and call its any. Each also says how the lanes draw their small counts
+// (lanes.h): as vectors where one register holds every lane (AVX2); with two
+// halves (the baseline's SSE2, WebAssembly) a vector search costs more than
+// the lanes' own draws one by one.
 struct BaselineLanes {
+  static constexpr bool kSmallCountsAsVectors = false;
   LANE_INLINE static bool any(LaneMask m) {
     // Its two halves joined, then the two words of the half: the forms that
     // both SSE2 and AVX2 do in a few instructions.
@@ -60,6 +64,7 @@ struct BaselineLanes {
 };
 #if defined(__x86_64__) && defined(__GNUC__)
 struct Avx2Lanes {
+  static constexpr bool kSmallCountsAsVectors = true;
   // One vptest. Written as assembly because a function with an instruction
   // set's attribute cannot be inlined into the lanes' templates, which have
   // none; they are inlined only into the functions compiled for AVX2.

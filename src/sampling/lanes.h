@@ -2,8 +2,13 @@
 // generator: the work all lanes share (generator steps, the rejection
 // methods' hats, proposals and quick acceptances) is done on LaneVector, a
 // lane whose proposal needs the full test (or that takes a rare branch) runs
-// it alone with the one-at-a-time samplers' code. Each lane's draws follow
-// the distribution of those samplers exactly.
+// it alone with the one-at-a-time samplers' code. The small counts (one
+// trial, the inversions, the geometrics) are drawn on LaneVector too when
+// two lanes or more need one and the vector unit is wide (the unit's
+// kSmallCountsAsVectors, lane_vector.h),
+// each lane advancing its own generator only, bit for bit as those samplers
+// draw them on that lane. Each lane's draws follow the distribution of
+// those samplers exactly.
 #pragma once
 
 #include <array>
@@ -46,6 +51,16 @@ class LaneRng {
     return result;
   }
 
+  // As next(), for the lanes in taking only: the others keep their state, so
+  // that each lane takes exactly the words its own draws need.
+  [[gnu::always_inline]] LaneBits next(LaneMask taking) {
+    const LaneBits before[4] = {s_[0], s_[1], s_[2], s_[3]};
+    const LaneBits result = next();
+    const auto keep = (LaneBits)taking;
+    for (int w = 0; w < 4; ++w) s_[w] = (s_[w] & keep) | (before[w] & ~keep);
+    return result;
+  }
+
   // Lane l's generator, to draw from alone, and put back after.
   Rng lane(int l) const {
     assert(l >= 0 && l < kSamplerLanes);
@@ -65,6 +80,16 @@ class LaneRng {
 // Exact: 1 + j 2^-52 minus (1 - 2^-53) is (2j + 1) 2^-53.
 LANE_INLINE LaneVector lane_uniform(LaneBits words) {
   return vector_of((words >> 12) | 0x3FF0000000000000ULL) - (1.0 - 0x1p-53);
+}
+
+// uniform_open's uniform of each word, bit for bit. Its top 53 bits j as a
+// double without an integer conversion: the low 52 as the mantissa of 2^52 +
+// (j mod 2^52), then 2^52 taken off again unless j's top bit is set.
+LANE_INLINE LaneVector lane_uniform_open(LaneBits words) {
+  constexpr std::uint64_t kTwo52 = 0x4330000000000000ULL;  // 2^52's bits
+  const LaneVector low = vector_of(((words >> 11) & ((1ULL << 52) - 1)) | kTwo52);
+  const LaneVector off = vector_of(((words >> 63) - 1) & kTwo52);
+  return uniform_open_of(low - off);
 }
 
 // As lane_uniform, on [0, 1): j 2^-52.
@@ -88,6 +113,13 @@ double on_lane(LaneRng& rng, int l, Draw draw) {
   return value;
 }
 
+// How many lanes m holds.
+LANE_INLINE int lanes_in(LaneMask m) {
+  int count = 0;
+  for (int l = 0; l < kSamplerLanes; ++l) count += m[l] != 0;
+  return count;
+}
+
 // Lane l's part of a hat, for its full test.
 LANE_INLINE BtrsHat lane_of(const BtrsHatOf<LaneVector>& hat, int l) {
   return {hat.a[l], hat.b[l], hat.c[l], hat.v_r[l], hat.end[l]};
@@ -99,6 +131,52 @@ LANE_INLINE PtrsHat lane_of(const PtrsHatOf<LaneVector>& hat, int l) {
 // Below this, a count's floor and the proposals around it are whole doubles
 // that lane_floor takes: every count a trial can reach, by far.
 inline constexpr double kLaneCountLimit = 0x1p52;
+
+// The inversions' ratios P(k) / P(k - 1), lane by lane, for lane_inversion.
+struct BinomialInversionSteps {
+  LaneVector n;
+  const BinomialParams& params;
+  LANE_INLINE LaneVector ratio(LaneVector k) const {
+    return binomial_inversion_ratio(n, k, params);
+  }
+};
+struct NegativeBinomialInversionSteps {
+  LaneVector r;
+  const NegativeBinomialParams& params;
+  LANE_INLINE LaneVector ratio(LaneVector k) const {
+    return negative_binomial_inversion_ratio(r, k, params);
+  }
+};
+
+// Lane l's draw by inversion from P(0) = first[l] for the lanes in wanted,
+// the others 0: sequential_search step for step in every lane at once, each
+// lane taking only its own words, so that its draw is the one-at-a-time
+// sampler's bit for bit; a search that rounding ran out of mass (below
+// kTinyMass) starts over on that lane's next word. The binomial's bound
+// k <= n needs no test of its own: the step past n makes the mass 0, which
+// ends the search unfound, as the bound does.
+template <class Unit, class Steps>
+LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector first,
+                                      const Steps& steps) {
+  LaneVector drawn{};
+  LaneMask pending = wanted;
+  do {
+    LaneVector u = lane_uniform_open(rng.next(pending));
+    LaneVector f = first;
+    LaneVector k{};
+    LaneMask searching = pending & (u > f) & (f >= kTinyMass);
+    while (Unit::any(searching)) {
+      u = select(searching, u - f, u);
+      k = select(searching, k + 1.0, k);
+      f = select(searching, f * steps.ratio(k), f);
+      searching &= (u > f) & (f >= kTinyMass);
+    }
+    const LaneMask done = pending & (u <= f);
+    drawn = select(done, k, drawn);
+    pending &= ~done;
+  } while (Unit::any(pending));
+  return drawn;
+}
 
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
@@ -134,8 +212,33 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     } while (Unit::any(pending));
     if (params.flip) k = select(btrs, count - k, k);
   }
-  const LaneMask alone = ~btrs & (count != 0.0);
+  LaneMask alone = ~btrs & (count != 0.0);
   if (!Unit::any(alone)) return k;
+  // One trial, and inversion, in every lane at once; a lone lane's search
+  // costs less on its own.
+  if (Unit::kSmallCountsAsVectors && params.p > 0.0 && lanes_in(alone) > 1) {
+    const LaneMask one = alone & (count == 1.0);
+    const LaneMask inversion = alone & (count > 1.0) & (count < kLaneCountLimit);
+    LaneVector small{};
+    if (Unit::any(one)) {
+      const LaneVector u = lane_uniform_open(rng.next(one));
+      small = select(u < params.p, LaneVector{} + 1.0, small);
+    }
+    if (Unit::any(inversion)) {
+      LaneVector first{};
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        if (inversion[l]) first[l] = binomial_inversion_start(n[l], params);
+      }
+      small =
+          select(inversion,
+                 lane_inversion<Unit>(rng, inversion, first, BinomialInversionSteps{count, params}),
+                 small);
+    }
+    if (params.flip) small = count - small;
+    k = select(one | inversion, small, k);
+    alone &= ~(one | inversion);
+    if (!Unit::any(alone)) return k;
+  }
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (!alone[l]) continue;
     k[l] = on_lane(rng, l, [&](Rng& lane) {
@@ -229,13 +332,47 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
       }
     }
   }
+  // No failures at all when q is 0; else inversion, and a sum of up to
+  // kGeometricSumLimit geometrics (one for r == 1), in every lane at once,
+  // but for a lone lane, whose draw costs less on its own.
   const LaneMask alone = ~gamma & (count != 0.0);
-  if (!Unit::any(alone)) return drawn;
+  if (!Unit::any(alone) || params.q == 0.0) return drawn;
+  if (!Unit::kSmallCountsAsVectors || lanes_in(alone) == 1) {
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (!alone[l]) continue;
+      drawn[l] = on_lane(rng, l, [&](Rng& lane) {
+        return static_cast<double>(
+            negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
+      });
+    }
+    return drawn;
+  }
+  const LaneMask inversion = alone & (count > 1.0) & (count * params.odds < kSmallMean);
+  if (Unit::any(inversion)) {
+    LaneVector first{};
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (inversion[l]) first[l] = negative_binomial_inversion_start(r[l], params);
+    }
+    drawn = select(
+        inversion,
+        lane_inversion<Unit>(rng, inversion, first, NegativeBinomialInversionSteps{count, params}),
+        drawn);
+  }
+  const LaneMask geometric = alone & ~inversion;
+  assert(!Unit::any(geometric & (count > static_cast<double>(kGeometricSumLimit))));
+  if (!Unit::any(geometric)) return drawn;
+  std::int64_t sums[kSamplerLanes] = {};
+  for (double i = 0.0;; i += 1.0) {
+    const LaneMask taking = geometric & (count > i);
+    if (!Unit::any(taking)) break;
+    // The logarithm lane by lane: std::log's own rounding is the draw's.
+    const LaneVector u = lane_uniform_open(rng.next(taking));
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      if (taking[l]) sums[l] += geometric_of(u[l], params);
+    }
+  }
   for (int l = 0; l < kSamplerLanes; ++l) {
-    if (!alone[l]) continue;
-    drawn[l] = on_lane(rng, l, [&](Rng& lane) {
-      return static_cast<double>(negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
-    });
+    if (geometric[l]) drawn[l] = static_cast<double>(sums[l]);
   }
   return drawn;
 }

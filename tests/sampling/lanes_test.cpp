@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,12 @@
 #include "support/statistics.h"
 
 namespace {
+
+// One word, as the bit source of a single draw.
+struct ScriptedWord {
+  std::uint64_t word;
+  std::uint64_t next() { return word; }
+};
 
 // Lane l draws the words of Rng(s_l), the s_l taken in order from the seeds'
 // generator; a lane taken out, drawn from alone and put back goes on from
@@ -56,6 +63,110 @@ TEST(LaneNumbers, UniformsStayInsideTheIntervalAndFloorsAreExact) {
                        0x1p52 - 1.0, 0x1p52 - 0.5, 0x1p51 + 0.5, std::nextafter(7.0, 0.0)};
   for (const double x : xs) {
     EXPECT_EQ(lane_floor(LaneVector{} + x)[0], std::floor(x)) << x;
+  }
+  // uniform_open's draw of each word, bit for bit, both sides of the top bit.
+  Rng rng(5);
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t w = rng.next();
+    const LaneBits some = {w, w | (1ULL << 63), w & ~(1ULL << 63),
+                           i % 2 ? ~0ULL : 0x7FFULL << (i % 54)};
+    const LaneVector open_of = lane_uniform_open(some);
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      ScriptedWord word{some[l]};
+      ASSERT_EQ(open_of[l], uniform_open(word)) << some[l];
+    }
+  }
+}
+
+// A generator whose next word is the given one: xoshiro256**'s word is
+// rotl(s1 5, 7) 9, which is inverted for s1; its other words from fill.
+Rng rng_whose_next_is(std::uint64_t word, Rng& fill) {
+  const auto inverse = [](std::uint64_t a) {
+    std::uint64_t x = a;  // right in the low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) x *= 2 - a * x;
+    return x;
+  };
+  const std::uint64_t rotated = word * inverse(9);
+  const std::uint64_t s1 = ((rotated >> 7) | (rotated << 57)) * inverse(5);
+  return Rng({fill.next(), s1, fill.next(), fill.next()});
+}
+
+// How many words a draw took from a generator that started at before.
+int words_taken(Rng before, const Rng& after) {
+  for (int taken = 0; taken < 1000; ++taken) {
+    if (before.state() == after.state()) return taken;
+    before.next();
+  }
+  ADD_FAILURE() << "the generators never meet";
+  return -1;
+}
+
+// Where no lane takes a rejection method (whose rounds take words in every
+// lane), each lane's draw, and the words it takes, are the one-at-a-time
+// sampler's on that lane's own generator: from random states, and from
+// states whose first word is the largest uniform, where an inversion runs
+// past the end of its rounded mass and starts over.
+// The small counts drawn as vectors, as the AVX2 lanes draw them, on the
+// baseline's unit.
+struct SmallCountsAsVectors : BaselineLanes {
+  static constexpr bool kSmallCountsAsVectors = true;
+};
+
+TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
+  struct Case {
+    const char* name;
+    Lanes sizes;
+    double p;
+    bool negative;  // NegativeBinomial(r, p), else Binomial(n, p)
+  };
+  const Case cases[] = {
+      {"binomial: none, one and inversion", {0, 1, 2, 30}, 0.3, false},
+      {"binomial: one in every lane", {1, 1, 1, 1}, 0.3, false},
+      {"binomial: inversion, starting over on the top word", {10, 2, 5, 33}, 0.1, false},
+      {"binomial: inversion by symmetry", {30, 7, 1, 12}, 0.7, false},
+      {"binomial: at one half", {19, 2, 1, 0}, 0.5, false},
+      {"binomial: tiny p, huge n", {1e6, 1e9, 1, 2}, 1e-9, false},
+      {"binomial: p 0", {0, 1, 5, 30}, 0.0, false},
+      {"binomial: p 1", {0, 1, 5, 30}, 1.0, false},
+      {"negative binomial: none, geometric, inversion and a sum", {0, 1, 2, 3}, 0.2, true},
+      {"negative binomial: inversion, starting over on the top word", {4, 3, 7, 1}, 0.5, true},
+      {"negative binomial: sums of every length", {1, 2, 3, 4}, 1e-6, true},
+      {"negative binomial: inversion from near 1", {2, 1000, 1, 3}, 1.0 - 1e-12, true},
+      {"negative binomial: q 0", {0, 1, 2, 5}, 1.0, true},
+  };
+  constexpr int kRounds = 3000;
+  std::uint64_t seed = 901;
+  for (const Case& c : cases) {
+    const BinomialParams bp = binomial_params(c.p, 1.0 - c.p);
+    const NegativeBinomialParams nb = negative_binomial_params(c.p, 1.0 - c.p);
+    Rng fill(seed++);
+    LaneRng lanes(fill);
+    int restarts = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      std::array<Rng, kSamplerLanes> alone = {lanes.lane(0), lanes.lane(1), lanes.lane(2),
+                                              lanes.lane(3)};
+      if (round % 3 == 0) {
+        const int l = round / 3 % kSamplerLanes;
+        alone[l] = rng_whose_next_is(~std::uint64_t{0}, fill);
+        lanes.set_lane(l, alone[l]);
+      }
+      const LaneVector drawn =
+          c.negative ? lane_negative_binomial<SmallCountsAsVectors>(lanes, load(c.sizes), nb)
+                     : lane_binomial<SmallCountsAsVectors>(lanes, load(c.sizes), bp);
+      for (int l = 0; l < kSamplerLanes; ++l) {
+        const Rng before = alone[l];
+        const auto size = static_cast<std::int64_t>(c.sizes[l]);
+        const std::int64_t want =
+            c.negative ? negative_binomial(alone[l], size, nb) : binomial(alone[l], size, bp);
+        ASSERT_EQ(drawn[l], static_cast<double>(want)) << c.name << ", lane " << l;
+        ASSERT_EQ(lanes.lane(l).state(), alone[l].state()) << c.name << ", lane " << l;
+        const bool sum = c.negative && size <= kGeometricSumLimit && size * nb.odds >= kSmallMean;
+        if (!sum && words_taken(before, alone[l]) > 1) ++restarts;
+      }
+    }
+    if (std::string(c.name).find("starting over") != std::string::npos) {
+      EXPECT_GT(restarts, 0) << c.name;
+    }
   }
 }
 
