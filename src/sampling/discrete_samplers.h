@@ -54,6 +54,36 @@ LogRange binomial_log_ratio_range(double km, double npq);
 // outside it needs no logarithm. Requires x positive, normal and finite.
 LogRange log_range(double x);
 
+// Below this many the log factorial comes from a table; above it Stirling's
+// series with three correction terms, whose first term left out is below
+// 1e-20 there.
+inline constexpr int kFactorialTable = 256;
+// log k! for k below kFactorialTable, each within half an ulp.
+const std::array<double, kFactorialTable>& log_factorial_table();
+
+inline constexpr double kHalfLog2Pi = 0x1.d67f1c864beb4p-1;  // log sqrt(2 pi)
+
+// The remainder of Stirling's series: log x! - ((x + 1/2) log x - x + log sqrt(2 pi)).
+template <class T>
+LANE_INLINE T stirling_tail(T x) {
+  const T r = 1.0 / x;
+  const T r2 = r * r;
+  return r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 / 1260.0));
+}
+// log x! by Stirling's series, from log_x = log x.
+template <class T>
+LANE_INLINE T stirling_log_factorial(T x, T log_x) {
+  return (x + 0.5) * log_x - x + kHalfLog2Pi + stirling_tail(x);
+}
+// log x! - log y! by Stirling's series, regrouped around log(x / y) so that
+// the huge terms cancel analytically: log1p_ratio = log1p((x - y) / y),
+// log_y = log y.
+template <class T>
+LANE_INLINE T stirling_factorial_difference(T x, T y, T log1p_ratio, T log_y) {
+  const T d = x - y;
+  return (x + 0.5) * log1p_ratio + d * (log_y - 1.0) + stirling_tail(x) - stirling_tail(y);
+}
+
 // Below this mean, inversion by sequential search takes a handful of steps and
 // beats the setup of a rejection method; the rejection methods also require it.
 inline constexpr double kSmallMean = 10.0;
@@ -110,6 +140,15 @@ LANE_INLINE auto btrs_in_range(const BtrsHatOf<T>& hat, T x) {
 template <class T>
 LANE_INLINE auto btrs_quick_accepts(const BtrsHatOf<T>& hat, T u, T v, T x) {
   return btrs_in_range(hat, x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
+}
+// The full test compares scaled_v = v alpha / (a / us^2 + b) with f(k) / f(m),
+// m = floor((n + 1) p) the mode.
+template <class T>
+LANE_INLINE T btrs_scaled_v(T n, const BinomialParams& bp, const BtrsHatOf<T>& hat, T u, T v) {
+  const T us = 0.5 - magnitude(u - 0.5);
+  const T spq = square_root(n * bp.p * bp.q);
+  const T alpha = (2.83 + 5.1 / hat.b) * spq;
+  return v * alpha / (hat.a / (us * us) + hat.b);
 }
 // The full test of a BTRS proposal x from (u, v) for Binomial(n, p), p <= 1/2,
 // n p >= 10, that the quick acceptance did not take: whether floor(x) is the
@@ -203,6 +242,25 @@ LANE_INLINE auto ptrs_in_range(T x) {
 template <class T>
 LANE_INLINE auto ptrs_quick_accepts(const PtrsHatOf<T>& hat, T u, T v, T x) {
   return ptrs_in_range(x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
+}
+// The full test compares log(scaled_v) with log f(k), for us = 0.5 - |u - 0.5|
+// (rejected outright where us < 0.013 and v > us).
+template <class T>
+LANE_INLINE T ptrs_scaled_v(const PtrsHatOf<T>& hat, T us, T v) {
+  const T inv_alpha = 1.1239 + 1.1328 / (hat.b - 3.4);
+  return v * inv_alpha / (hat.a / (us * us) + hat.b);
+}
+// log P(X = x) for X ~ Poisson(mean): from the table's log_factorial = log x!
+// and log_mean, or, past the table, by Stirling's series written so that the
+// huge terms x log mean and log x! cancel analytically, from log1p_ratio =
+// log1p((mean - x) / x) and log_x = log x.
+template <class T>
+LANE_INLINE T poisson_log_pmf_by_table(T x, T mean, T log_mean, T log_factorial) {
+  return -mean + x * log_mean - log_factorial;
+}
+template <class T>
+LANE_INLINE T poisson_log_pmf_by_stirling(T x, T mean, T log1p_ratio, T log_x) {
+  return (x - mean) + x * log1p_ratio - 0.5 * log_x - kHalfLog2Pi - stirling_tail(x);
 }
 // The full test of a PTRS proposal x from (u, v) that the quick acceptance
 // did not take: whether floor(x) is the draw. Requires mean >= 10.
