@@ -26,6 +26,16 @@ LANE_INLINE double magnitude(double x) { return std::abs(x); }
 LANE_INLINE double square_root(double x) { return std::sqrt(x); }
 
 // The same bits, seen as the other type.
+LANE_INLINE std::uint64_t bits_of(double x) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+LANE_INLINE double vector_of(std::uint64_t b) {
+  double x = 0.0;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
 LANE_INLINE LaneBits bits_of(LaneVector x) { return (LaneBits)x; }
 LANE_INLINE LaneVector vector_of(LaneBits b) { return (LaneVector)b; }
 
@@ -75,11 +85,16 @@ LANE_INLINE LaneVector logarithm(LaneVector x) {
   const LaneVector f = vector_of((moved & kMantissa) + kSqrtHalf) - 1.0;  // m - 1, exact
   const LaneVector s = f / (2.0 + f);
   const LaneVector z = s * s;
-  LaneVector series = LaneVector{} + 2.0 / 21.0;
-  for (const double c : {2.0 / 19.0, 2.0 / 17.0, 2.0 / 15.0, 2.0 / 13.0, 2.0 / 11.0, 2.0 / 9.0,
-                         2.0 / 7.0, 2.0 / 5.0, 2.0 / 3.0}) {
-    series = series * z + c;
-  }
+  // Written out: the compiler keeps a loop over the coefficients a loop.
+  LaneVector series = z * (2.0 / 21.0) + 2.0 / 19.0;
+  series = series * z + 2.0 / 17.0;
+  series = series * z + 2.0 / 15.0;
+  series = series * z + 2.0 / 13.0;
+  series = series * z + 2.0 / 11.0;
+  series = series * z + 2.0 / 9.0;
+  series = series * z + 2.0 / 7.0;
+  series = series * z + 2.0 / 5.0;
+  series = series * z + 2.0 / 3.0;
   // log 2 in two parts, the first short enough that e times it is exact.
   constexpr double kLog2High = 0x1.62e42fefa3p-1;
   constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
