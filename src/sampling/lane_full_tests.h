@@ -3,11 +3,13 @@
 // full test makes; the others (a share of about twice the margin below, in
 // log(scaled_v)) are left undecided, for that test to decide.
 //
-// The lanes' samplers do not call these: they meet about one and a half
-// tested lanes a round, and at that the decisions here execute more
-// instructions than the one-at-a-time tests of those lanes (bench/
-// instructions.sh: about 2% more with PTRS's, 10% with both). They pay where
-// most lanes of a round need the full test.
+// The lanes' samplers meet about one and a half tested lanes a round, and
+// the work here costs about as much as two one-at-a-time tests: PTRS's
+// decisions are taken for rounds that test kPtrsLanesTestedTogether lanes or
+// more, a lone lane's by the scalar test. BTRS's one-at-a-time test is
+// cheaper still (mostly the short product near the mode), and its decisions
+// here cost more than that at every number of lanes that bench/
+// instructions.sh met, so its lanes keep the scalar test.
 //
 // Why a decision far enough from the boundary is the scalar test's: each of
 // the scalar test's ways to decide (the product near the mode, the squeezes,
@@ -28,10 +30,13 @@
 
 #include "sampling/discrete_samplers.h"
 #include "sampling/lane_vector.h"
-#include "sampling/lanes.h"
 
 inline constexpr double kLaneTestRelative = 0x1p-40;
 inline constexpr double kLaneTestAbsolute = 0x1p-30;
+
+// From this many tested lanes in a round, ptrs_full_decisions costs less than
+// the scalar test lane by lane.
+inline constexpr int kPtrsLanesTestedTogether = 2;
 
 // The tested lanes' decisions: decided, and among those accepted. margin is
 // the gap in log that a lane needed to be decided.

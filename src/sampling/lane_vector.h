@@ -62,6 +62,16 @@ LANE_INLINE bool any(LaneMask m) {
   return (joined[0] | joined[1]) != 0;
 }
 
+// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
+// 2^52 rounds x to an integer, which is one too high when it rounded up.
+LANE_INLINE LaneVector lane_floor(LaneVector x) {
+  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
+  return select(rounded > x, rounded - 1.0, rounded);
+}
+
+// How many lanes of m are set.
+LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
+
 // The logarithms the rejection samplers' full tests take: std::log and
 // std::log1p for a double; for a vector, the series below in every lane at
 // once (the extension has no logarithm, and a lane at a time costs a call

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "sampling/discrete_samplers.h"
+#include "sampling/lane_full_tests.h"
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
 
@@ -70,13 +71,6 @@ LANE_INLINE LaneVector lane_uniform(LaneBits words) {
 // As lane_uniform, on [0, 1): j 2^-52.
 LANE_INLINE LaneVector lane_unit(LaneBits words) {
   return vector_of((words >> 12) | 0x3FF0000000000000ULL) - 1.0;
-}
-
-// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
-// 2^52 rounds x to an integer, which is one too high when it rounded up.
-LANE_INLINE LaneVector lane_floor(LaneVector x) {
-  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
-  return select(rounded > x, rounded - 1.0, rounded);
 }
 
 // Runs draw(rng) -> double on lane l's own generator.
@@ -198,6 +192,9 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
     const LaneMask ptrs = gamma & (mean >= kSmallMean) & (mean < kLaneCountLimit / 4);
     if (any(ptrs)) {
       const PtrsHatOf<LaneVector> poisson_hat = ptrs_hat(mean);
+      // log(mean) once a round first tests lanes together.
+      LaneVector log_mean{};
+      bool have_log_mean = false;
       LaneMask pending = ptrs;
       do {
         const LaneVector u = lane_uniform(rng.next());
@@ -207,8 +204,20 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         LaneMask accepted = pending & fits & ptrs_quick_accepts(poisson_hat, u, v, x);
         const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
         if (any(tested)) {
+          LaneMask alone_tested = tested;
+          if (lanes_set(tested) >= kPtrsLanesTestedTogether) {
+            if (!have_log_mean) {
+              log_mean = logarithm(select(ptrs, mean, LaneVector{} + kSmallMean));
+              have_log_mean = true;
+            }
+            const LaneDecisions decisions =
+                ptrs_full_decisions(poisson_hat, log_mean, u, v, x, tested);
+            accepted |= decisions.accepted;
+            alone_tested = tested & ~decisions.decided;
+          }
           for (int l = 0; l < kSamplerLanes; ++l) {
-            if (tested[l] && poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
+            if (alone_tested[l] &&
+                poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
               accepted[l] = -1;
             }
           }
