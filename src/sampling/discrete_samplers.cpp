@@ -11,15 +11,27 @@
 
 namespace {
 
-// Below this many the log factorial comes from a table; above it Stirling's
-// series with two correction terms is accurate to about 1e-16.
-constexpr int kFactorialTable = 256;
-
 // From this many steps the squeeze of binomial_convex_squeeze is tried first.
 constexpr std::int64_t kSqueezedProductSteps = 6;
 
 constexpr double kPi = 3.14159265358979323846;
-const double kHalfLog2Pi = 0.5 * std::log(2.0 * kPi);
+
+double log_factorial(std::int64_t k) {
+  if (k < kFactorialTable) return log_factorial_table()[k];
+  const auto x = static_cast<double>(k);
+  return stirling_log_factorial(x, std::log(x));
+}
+
+// log P(X = k) for X ~ Poisson(mu), written so that the huge terms
+// k log mu and log k! cancel analytically rather than in rounding. log_mu is
+// read only for k below the factorial table.
+double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
+  const auto x = static_cast<double>(k);
+  if (k < kFactorialTable) return poisson_log_pmf_by_table(x, mu, log_mu, log_factorial_table()[k]);
+  return poisson_log_pmf_by_stirling(x, mu, std::log1p((mu - x) / x), std::log(x));
+}
+
+}  // namespace
 
 const std::array<double, kFactorialTable>& log_factorial_table() {
   static const std::array<double, kFactorialTable> table = [] {
@@ -34,45 +46,17 @@ const std::array<double, kFactorialTable>& log_factorial_table() {
   return table;
 }
 
-// The remainder of Stirling's series: log x! - ((x + 1/2) log x - x + log sqrt(2 pi)).
-double stirling_tail(double x) {
-  const double r = 1.0 / x;
-  const double r2 = r * r;
-  return r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 / 1260.0));
-}
-
-double log_factorial(std::int64_t k) {
-  if (k < kFactorialTable) return log_factorial_table()[k];
-  const auto x = static_cast<double>(k);
-  return (x + 0.5) * std::log(x) - x + kHalfLog2Pi + stirling_tail(x);
-}
-
-// log P(X = k) for X ~ Poisson(mu), written so that the huge terms
-// k log mu and log k! cancel analytically rather than in rounding. log_mu is
-// read only for k below the factorial table.
-double log_poisson_pmf(std::int64_t k, double mu, double log_mu) {
-  const auto x = static_cast<double>(k);
-  if (k < kFactorialTable) return -mu + x * log_mu - log_factorial_table()[k];
-  return (x - mu) + x * std::log1p((mu - x) / x) - 0.5 * std::log(x) - kHalfLog2Pi -
-         stirling_tail(x);
-}
-
-}  // namespace
-
 bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
                              double v, double x) {
   if (!btrs_in_range(hat, x)) return false;
   const auto nd = static_cast<double>(n);
   const auto k = static_cast<std::int64_t>(x);
-  const double us = 0.5 - std::abs(u - 0.5);
   const double npq = nd * bp.p * bp.q;
-  const double spq = std::sqrt(npq);
   const auto m = static_cast<std::int64_t>((nd + 1.0) * bp.p);  // the mode
   // Near the mode the ratio is a short product of the pmf's successive
   // ratios; farther out, where the bounds of the squeeze decide it, without
   // the factorials' logarithms, else with them.
-  const double alpha = (2.83 + 5.1 / hat.b) * spq;
-  const double scaled_v = v * alpha / (hat.a / (us * us) + hat.b);
+  const double scaled_v = btrs_scaled_v(nd, bp, hat, u, v);
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
     // The longer products cost more than the squeeze's bounds.
@@ -117,11 +101,10 @@ bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsH
   const std::int64_t low = std::min(k, m);
   const std::int64_t high = std::max(k, m);
   for (std::int64_t j = low + 1; j <= high; ++j) {
-    const auto jd = static_cast<double>(j);
-    up *= bp.ratio * (nd - jd + 1.0) * scale;
-    down *= jd * scale;
+    binomial_product_step(nd, bp, scale, static_cast<double>(j), up, down);
   }
-  return k > m ? scaled_v * down <= up : scaled_v * up <= down;
+  return binomial_product_accepts(static_cast<double>(k), static_cast<double>(m), scaled_v, up,
+                                  down);
 }
 
 bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
@@ -191,10 +174,9 @@ bool poisson_ptrs_full_test(const PtrsHat& hat, double u, double v, double x) {
   const double us = 0.5 - std::abs(u - 0.5);
   const auto k = static_cast<std::int64_t>(x);
   if (us < 0.013 && v > us) return false;
-  const double inv_alpha = 1.1239 + 1.1328 / (hat.b - 3.4);
   // log(mean) only where the pmf is taken from the factorial table.
   const double log_mu = k < kFactorialTable ? std::log(hat.mean) : 0.0;
-  const double scaled_v = v * inv_alpha / (hat.a / (us * us) + hat.b);
+  const double scaled_v = ptrs_scaled_v(hat, us, v);
   const double log_f = log_poisson_pmf(k, hat.mean, log_mu);
   const LogRange near_v = log_range(scaled_v);
   if (near_v.high <= log_f) return true;
@@ -234,36 +216,17 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   // (a + 1/2) log a - (b + 1/2) log b - (a - b), regrouped around log(a / b).
   const auto x = static_cast<double>(a);
   const auto y = static_cast<double>(b);
-  const double d = x - y;
-  return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
-         stirling_tail(y);
+  return stirling_factorial_difference(x, y, std::log1p((x - y) / y), std::log(y));
 }
 
 LogRange log_range(double x) {
   assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
-  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
-  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  constexpr int kMantissaBits = 52;
-  const auto exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
-  bits =
-      (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1023} << kMantissaBits);
-  double m = 0.0;
-  std::memcpy(&m, &bits, sizeof m);
-  constexpr double kLog2 = 0.69314718055994530942;
-  constexpr double kLogLog2 = -0.36651292058166432701;
-  // Far more than the rounding of these few operations.
-  constexpr double kMargin = 1e-9;
-  const double base = static_cast<double>(exponent) * kLog2;
-  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
+  return log_range_of(x);
 }
 
 LogRange binomial_log_ratio_range(double km, double npq) {
   assert(binomial_squeeze_applies(km, npq));
-  const double rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);
-  const double t = -km * km / (2.0 * npq);
-  return {t - rho, t + rho};
+  return binomial_log_ratio_range_of(km, npq);
 }
 
 BinomialParams binomial_params(double success, double failure) {

@@ -26,6 +26,16 @@ LANE_INLINE double magnitude(double x) { return std::abs(x); }
 LANE_INLINE double square_root(double x) { return std::sqrt(x); }
 
 // The same bits, seen as the other type.
+LANE_INLINE std::uint64_t bits_of(double x) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+LANE_INLINE double vector_of(std::uint64_t b) {
+  double x = 0.0;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
 LANE_INLINE LaneBits bits_of(LaneVector x) { return (LaneBits)x; }
 LANE_INLINE LaneVector vector_of(LaneBits b) { return (LaneVector)b; }
 
@@ -75,6 +85,65 @@ struct Avx2Lanes {
   }
 };
 #endif
+
+// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
+// 2^52 rounds x to an integer, which is one too high when it rounded up.
+LANE_INLINE LaneVector lane_floor(LaneVector x) {
+  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
+  return select(rounded > x, rounded - 1.0, rounded);
+}
+
+// How many lanes of m are set.
+LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
+
+// The logarithms the rejection samplers' full tests take: std::log and
+// std::log1p for a double; for a vector, the series below in every lane at
+// once (the extension has no logarithm, and a lane at a time costs a call
+// each).
+LANE_INLINE double logarithm(double x) { return std::log(x); }
+LANE_INLINE double logarithm_1p(double x) { return std::log1p(x); }
+
+// log(x), lane by lane, for x positive, normal and finite (other lanes give
+// values that mean nothing): within 2 ulps of the exact logarithm (see the
+// tests), so within 2^-51 |log x| of it. x = 2^e m with m in [sqrt(1/2),
+// sqrt(2)), and log m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| <= 0.1716:
+// the odd series of atanh to s^21 leaves out less than 2^-56 of it.
+LANE_INLINE LaneVector logarithm(LaneVector x) {
+  constexpr std::uint64_t kOne = 0x3FF0000000000000ULL;
+  constexpr std::uint64_t kSqrtHalf = 0x3FE6A09E667F3BCDULL;
+  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+  // Moved by the distance from sqrt(1/2) to 1, the bits carry into the
+  // exponent where m reaches sqrt(2).
+  const LaneBits moved = bits_of(x) + (kOne - kSqrtHalf);
+  const LaneVector e = vector_of((moved >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
+  const LaneVector f = vector_of((moved & kMantissa) + kSqrtHalf) - 1.0;  // m - 1, exact
+  const LaneVector s = f / (2.0 + f);
+  const LaneVector z = s * s;
+  // Written out: the compiler keeps a loop over the coefficients a loop.
+  LaneVector series = z * (2.0 / 21.0) + 2.0 / 19.0;
+  series = series * z + 2.0 / 17.0;
+  series = series * z + 2.0 / 15.0;
+  series = series * z + 2.0 / 13.0;
+  series = series * z + 2.0 / 11.0;
+  series = series * z + 2.0 / 9.0;
+  series = series * z + 2.0 / 7.0;
+  series = series * z + 2.0 / 5.0;
+  series = series * z + 2.0 / 3.0;
+  // log 2 in two parts, the first short enough that e times it is exact.
+  constexpr double kLog2High = 0x1.62e42fefa3p-1;
+  constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
+  return e * kLog2High + (2.0 * s + (s * z * series + e * kLog2Low));
+}
+
+// log(1 + x), lane by lane, for x > -1 with 1 + x finite: within 3 ulps (see
+// the tests). The logarithm of w = 1 + x, rounded, plus the first-order
+// correction for what the rounding lost, (x - (w - 1)) / w (exact for |x| <= 1;
+// beyond, below an ulp of the result and left out).
+LANE_INLINE LaneVector logarithm_1p(LaneVector x) {
+  const LaneVector w = 1.0 + x;
+  const LaneVector lost = select(magnitude(x) <= 1.0, x - (w - 1.0), LaneVector{});
+  return select(magnitude(x) < 0x1p-54, x, logarithm(w) + lost / w);
+}
 
 LANE_INLINE LaneVector load(const double* p) {
   LaneVector x;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "sampling/discrete_samplers.h"
+#include "sampling/lane_full_tests.h"
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
 
@@ -97,13 +98,6 @@ LANE_INLINE LaneVector lane_unit(LaneBits words) {
   return vector_of((words >> 12) | 0x3FF0000000000000ULL) - 1.0;
 }
 
-// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
-// 2^52 rounds x to an integer, which is one too high when it rounded up.
-LANE_INLINE LaneVector lane_floor(LaneVector x) {
-  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
-  return select(rounded > x, rounded - 1.0, rounded);
-}
-
 // Runs draw(rng) -> double on lane l's own generator.
 template <class Draw>
 double on_lane(LaneRng& rng, int l, Draw draw) {
@@ -111,13 +105,6 @@ double on_lane(LaneRng& rng, int l, Draw draw) {
   const double value = draw(lane);
   rng.set_lane(l, lane);
   return value;
-}
-
-// How many lanes m holds.
-LANE_INLINE int lanes_in(LaneMask m) {
-  int count = 0;
-  for (int l = 0; l < kSamplerLanes; ++l) count += m[l] != 0;
-  return count;
 }
 
 // Lane l's part of a hat, for its full test.
@@ -216,7 +203,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
   if (!Unit::any(alone)) return k;
   // One trial, and inversion, in every lane at once; a lone lane's search
   // costs less on its own.
-  if (Unit::kSmallCountsAsVectors && params.p > 0.0 && lanes_in(alone) > 1) {
+  if (Unit::kSmallCountsAsVectors && params.p > 0.0 && lanes_set(alone) > 1) {
     const LaneMask one = alone & (count == 1.0);
     const LaneMask inversion = alone & (count > 1.0) & (count < kLaneCountLimit);
     LaneVector small{};
@@ -304,6 +291,9 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
     const LaneMask ptrs = gamma & (mean >= kSmallMean) & (mean < kLaneCountLimit / 4);
     if (Unit::any(ptrs)) {
       const PtrsHatOf<LaneVector> poisson_hat = ptrs_hat(mean);
+      // log(mean) once a round first tests lanes together.
+      LaneVector log_mean{};
+      bool have_log_mean = false;
       LaneMask pending = ptrs;
       do {
         const LaneVector u = lane_uniform(rng.next());
@@ -313,8 +303,20 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         LaneMask accepted = pending & fits & ptrs_quick_accepts(poisson_hat, u, v, x);
         const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
         if (Unit::any(tested)) {
+          LaneMask alone_tested = tested;
+          if (lanes_set(tested) >= kPtrsLanesTestedTogether) {
+            if (!have_log_mean) {
+              log_mean = logarithm(select(ptrs, mean, LaneVector{} + kSmallMean));
+              have_log_mean = true;
+            }
+            const LaneDecisions decisions =
+                ptrs_full_decisions<Unit>(poisson_hat, log_mean, u, v, x, tested);
+            accepted |= decisions.accepted;
+            alone_tested = tested & ~decisions.decided;
+          }
           for (int l = 0; l < kSamplerLanes; ++l) {
-            if (tested[l] && poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
+            if (alone_tested[l] &&
+                poisson_ptrs_full_test(lane_of(poisson_hat, l), u[l], v[l], x[l])) {
               accepted[l] = -1;
             }
           }
@@ -337,7 +339,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
   // but for a lone lane, whose draw costs less on its own.
   const LaneMask alone = ~gamma & (count != 0.0);
   if (!Unit::any(alone) || params.q == 0.0) return drawn;
-  if (!Unit::kSmallCountsAsVectors || lanes_in(alone) == 1) {
+  if (!Unit::kSmallCountsAsVectors || lanes_set(alone) == 1) {
     for (int l = 0; l < kSamplerLanes; ++l) {
       if (!alone[l]) continue;
       drawn[l] = on_lane(rng, l, [&](Rng& lane) {
