@@ -135,37 +135,11 @@ int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64
       2 * last > n + 1) {
     return 0;
   }
-  const auto nd = static_cast<double>(n);
-  // The terms f(j) / f(j - 1) for k > m, their inverses for k < m, each of
-  // them near 1 (and none past it by more than rounding): their powers stay
-  // in range.
-  const auto term = [&](double j) {
-    return k > m ? bp.ratio * (nd - j + 1.0) / j : j / (bp.ratio * (nd - j + 1.0));
-  };
-  const auto a = static_cast<double>(first);
-  const auto b = static_cast<double>(last);
-  const double at_mid = term(0.5 * (a + b));
-  const double chord = std::sqrt(term(a) * term(b));
-  // For k < m the sum is of -g, which is concave: the bounds change places.
-  double low_base = k > m ? at_mid : chord;
-  double high_base = k > m ? chord : at_mid;
-  double low = 1.0;
-  double high = 1.0;
-  for (std::int64_t e = distance;;) {
-    if ((e & 1) != 0) {
-      low *= low_base;
-      high *= high_base;
-    }
-    e >>= 1;
-    if (e == 0) break;
-    low_base *= low_base;
-    high_base *= high_base;
-  }
-  // A power that has come near the smallest doubles has lost its precision;
-  // scaled_v is always far above these.
-  constexpr double kTinyBound = 0x1p-1000;
-  if (scaled_v > std::max(high, kTinyBound) * (1.0 + kConvexSqueezeMargin)) return -1;
-  if (low >= kTinyBound && scaled_v <= low * (1.0 - kConvexSqueezeMargin)) return 1;
+  const SqueezeBoundsOf<double> bounds = binomial_convex_bounds(
+      static_cast<double>(n), bp, static_cast<double>(first), static_cast<double>(last), k > m,
+      static_cast<std::uint64_t>(distance), [](bool set) { return set; });
+  if (binomial_convex_rejects(bounds, scaled_v)) return -1;
+  if (binomial_convex_accepts(bounds, scaled_v)) return 1;
   return 0;
 }
 

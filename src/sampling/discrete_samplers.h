@@ -230,6 +230,57 @@ inline constexpr std::int64_t kConvexSqueezeCounts = std::int64_t{1} << 52;
 inline constexpr double kConvexSqueezeMargin = 1e-7;
 int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64_t m,
                             std::int64_t k, double scaled_v);
+// The squeeze's two bounds of f(k) / f(m), for a double and (lane by lane,
+// with the same operations) a vector: distance = |k - m| >= 1 with its
+// bits, first and last the ends of the terms, rising where k > m, and
+// any_set the test of a whole mask. Requires the squeeze's conditions.
+template <class T>
+struct SqueezeBoundsOf {
+  T low;
+  T high;
+};
+template <class T, class Bits, class Mask, class AnySet>
+LANE_INLINE SqueezeBoundsOf<T> binomial_convex_bounds(T n, const BinomialParams& bp, T first,
+                                                      T last, Mask rising, Bits distance,
+                                                      AnySet any_set) {
+  // The terms f(j) / f(j - 1) where k > m, their inverses where k < m, each
+  // of them near 1 (and none past it by more than rounding): their powers
+  // stay in range.
+  const auto term = [&](T j) {
+    return select(rising, bp.ratio * (n - j + 1.0) / j, j / (bp.ratio * (n - j + 1.0)));
+  };
+  const T at_mid = term(0.5 * (first + last));
+  const T chord = square_root(term(first) * term(last));
+  // For k < m the sum is of -g, which is concave: the bounds change places.
+  T low_base = select(rising, at_mid, chord);
+  T high_base = select(rising, chord, at_mid);
+  SqueezeBoundsOf<T> bounds{T{} + 1.0, T{} + 1.0};
+  for (Bits e = distance;;) {
+    const auto odd = (e & 1) != 0;
+    bounds.low = select(odd, bounds.low * low_base, bounds.low);
+    bounds.high = select(odd, bounds.high * high_base, bounds.high);
+    e >>= 1;
+    if (!any_set(e != 0)) break;
+    low_base *= low_base;
+    high_base *= high_base;
+  }
+  return bounds;
+}
+// The squeeze's decision from its bounds: rejected where scaled_v lies above
+// the high one, accepted where below the low one, by more than the margin.
+// A power that has come near the smallest doubles has lost its precision;
+// scaled_v is always far above these.
+inline constexpr double kConvexSqueezeTiny = 0x1p-1000;
+template <class T>
+LANE_INLINE auto binomial_convex_rejects(const SqueezeBoundsOf<T>& bounds, T scaled_v) {
+  const T high = select(bounds.high < kConvexSqueezeTiny, T{} + kConvexSqueezeTiny, bounds.high);
+  return scaled_v > high * (1.0 + kConvexSqueezeMargin);
+}
+template <class T>
+LANE_INLINE auto binomial_convex_accepts(const SqueezeBoundsOf<T>& bounds, T scaled_v) {
+  return (bounds.low >= kConvexSqueezeTiny) &
+         (scaled_v <= bounds.low * (1.0 - kConvexSqueezeMargin));
+}
 bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat,
                            std::int64_t m, std::int64_t k, double scaled_v);
 // binomial_product_test's products: for each j from min(k, m) + 1 to max(k,

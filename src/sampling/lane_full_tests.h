@@ -188,6 +188,42 @@ class BtrsLaneFullTest {
   bool have_logs_ = false;
 };
 
+// binomial_btrs_full_test's decisions for the lanes in tested of one
+// lane_binomial draw by BTRS (n, its hat, m = floor((n + 1) p) its mode),
+// each with its proposal x in range and not quickly accepted. At the mode
+// f(k) / f(m) is 1, and the comparison is the product test's, bit for bit;
+// elsewhere the convex squeeze decides, with the one-at-a-time squeeze's
+// operations lane by lane, and so always as the full test does (see
+// binomial_convex_squeeze); the lanes it leaves are undecided.
+template <class Unit = BaselineLanes>
+LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialParams& bp,
+                                                 const BtrsHatOf<LaneVector>& hat, LaneVector m,
+                                                 LaneVector u, LaneVector v, LaneVector x,
+                                                 LaneMask tested) {
+  assert(!Unit::any(tested & ~btrs_in_range(hat, x)));
+  const LaneVector k = select(tested, lane_floor(select(tested, x, LaneVector{})), m);
+  const LaneVector scaled_v = btrs_scaled_v(n, bp, hat, u, v);
+  const LaneVector distance = magnitude(k - m);
+  const LaneMask at_mode = tested & (distance == 0.0);
+  LaneDecisions out{at_mode, at_mode & (scaled_v <= 1.0), LaneVector{}};
+  const LaneVector first = select(k < m, k, m) + 1.0;
+  const LaneVector last = select(k > m, k, m);
+  const LaneMask squeezed =
+      tested & (distance > 0.0) & (distance <= static_cast<double>(kConvexSqueezeSteps)) &
+      (n < static_cast<double>(kConvexSqueezeCounts)) & (2.0 * last <= n + 1.0);
+  if (!Unit::any(squeezed)) return out;
+  // The distances' bits, those of the other lanes 1, which ends their powers at once.
+  const LaneBits steps = bits_of(select(squeezed, distance, LaneVector{} + 1.0) + 0x1p52) &
+                         ((std::uint64_t{1} << 52) - 1);
+  const SqueezeBoundsOf<LaneVector> bounds = binomial_convex_bounds(
+      n, bp, first, last, k > m, steps, [](LaneMask set) { return Unit::any(set); });
+  const LaneMask rejected = squeezed & binomial_convex_rejects(bounds, scaled_v);
+  const LaneMask accepted = squeezed & ~rejected & binomial_convex_accepts(bounds, scaled_v);
+  out.decided |= rejected | accepted;
+  out.accepted |= accepted;
+  return out;
+}
+
 // poisson_ptrs_full_test's decisions for the lanes in tested, each of which
 // draws by PTRS with its proposal x in range and not quickly accepted, from
 // log_mean = log(hat.mean).

@@ -23,6 +23,7 @@ using LaneBits = std::uint64_t __attribute__((vector_size(32)));
 using LaneMask = std::int64_t __attribute__((vector_size(32)));
 
 LANE_INLINE double magnitude(double x) { return std::abs(x); }
+LANE_INLINE double select(bool where, double a, double b) { return where ? a : b; }
 LANE_INLINE double square_root(double x) { return std::sqrt(x); }
 
 // The same bits, seen as the other type.

@@ -179,6 +179,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     // looked at, so each lane's accepted proposals stay independent of
     // everything else.
     const BtrsHatOf<LaneVector> hat = btrs_hat(count, params);
+    const LaneVector mode = lane_floor((count + 1.0) * params.p);
     LaneMask pending = btrs;
     do {
       const LaneVector u = lane_uniform(rng.next());
@@ -187,10 +188,16 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       LaneMask accepted = pending & btrs_quick_accepts(hat, u, v, x);
       const LaneMask tested = pending & ~accepted & btrs_in_range(hat, x);
       if (Unit::any(tested)) {
-        for (int l = 0; l < kSamplerLanes; ++l) {
-          if (tested[l] && binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params,
-                                                   lane_of(hat, l), u[l], v[l], x[l])) {
-            accepted[l] = -1;
+        const LaneDecisions decisions =
+            btrs_squeeze_decisions<Unit>(count, params, hat, mode, u, v, x, tested);
+        accepted |= decisions.accepted;
+        const LaneMask alone_tested = tested & ~decisions.decided;
+        if (Unit::any(alone_tested)) {
+          for (int l = 0; l < kSamplerLanes; ++l) {
+            if (alone_tested[l] && binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params,
+                                                           lane_of(hat, l), u[l], v[l], x[l])) {
+              accepted[l] = -1;
+            }
           }
         }
       }
