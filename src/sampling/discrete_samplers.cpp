@@ -56,7 +56,7 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   // Near the mode the ratio is a short product of the pmf's successive
   // ratios; farther out, where the bounds of the squeeze decide it, without
   // the factorials' logarithms, else with them.
-  const double scaled_v = btrs_scaled_v(nd, bp, hat, u, v);
+  const double scaled_v = btrs_scaled_v(btrs_alpha(nd, bp, hat), hat, u, v);
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
     // The longer products cost more than the squeeze's bounds.

@@ -200,12 +200,15 @@ LANE_INLINE auto btrs_quick_accepts(const BtrsHatOf<T>& hat, T u, T v, T x) {
   return btrs_in_range(hat, x) & (0.5 - magnitude(u - 0.5) >= 0.07) & (v <= hat.v_r);
 }
 // The full test compares scaled_v = v alpha / (a / us^2 + b) with f(k) / f(m),
-// m = floor((n + 1) p) the mode.
+// m = floor((n + 1) p) the mode; alpha is the draw's, the same each round.
 template <class T>
-LANE_INLINE T btrs_scaled_v(T n, const BinomialParams& bp, const BtrsHatOf<T>& hat, T u, T v) {
-  const T us = 0.5 - magnitude(u - 0.5);
+LANE_INLINE T btrs_alpha(T n, const BinomialParams& bp, const BtrsHatOf<T>& hat) {
   const T spq = square_root(n * bp.p * bp.q);
-  const T alpha = (2.83 + 5.1 / hat.b) * spq;
+  return (2.83 + 5.1 / hat.b) * spq;
+}
+template <class T>
+LANE_INLINE T btrs_scaled_v(T alpha, const BtrsHatOf<T>& hat, T u, T v) {
+  const T us = 0.5 - magnitude(u - 0.5);
   return v * alpha / (hat.a / (us * us) + hat.b);
 }
 // The full test of a BTRS proposal x from (u, v) for Binomial(n, p), p <= 1/2,

@@ -179,7 +179,9 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     // looked at, so each lane's accepted proposals stay independent of
     // everything else.
     const BtrsHatOf<LaneVector> hat = btrs_hat(count, params);
+    // The full tests' constants, the same each round.
     const LaneVector mode = lane_floor((count + 1.0) * params.p);
+    const LaneVector alpha = btrs_alpha(count, params, hat);
     LaneMask pending = btrs;
     do {
       const LaneVector u = lane_uniform(rng.next());
@@ -189,7 +191,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       const LaneMask tested = pending & ~accepted & btrs_in_range(hat, x);
       if (Unit::any(tested)) {
         const LaneDecisions decisions =
-            btrs_squeeze_decisions<Unit>(count, params, hat, mode, u, v, x, tested);
+            btrs_squeeze_decisions<Unit>(count, params, hat, mode, alpha, u, v, x, tested);
         accepted |= decisions.accepted;
         const LaneMask alone_tested = tested & ~decisions.decided;
         if (Unit::any(alone_tested)) {

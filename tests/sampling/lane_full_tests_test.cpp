@@ -182,6 +182,11 @@ TEST(LaneFullTests, PoissonDecidesAsTheScalarTest) {
   }
 }
 
+// Each lane the squeeze decides is decided as the scalar full test decides,
+// on proposals far from the mode and near it, of counts where the squeeze
+// holds and where it does not (past its counts, steps or half of n); and it
+// decides most of them where the draws of the program meet it, near the
+// mode of modest counts.
 TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
   const std::vector<std::int64_t> counts = {20,
                                             21,
@@ -192,10 +197,13 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
                                             1000003,
                                             123456789,
                                             std::int64_t{1} << 33,
-                                            std::int64_t{1} << 40};
+                                            std::int64_t{1} << 40,
+                                            (std::int64_t{1} << 52) + 1};
   const std::vector<double> probabilities = {0.5, 0.4999, 0.3, 0.1, 1e-2, 1e-4, 1e-7, 1e-10};
   Rng rng(47);
   int cases = 0;
+  int modest_tested = 0;
+  int modest_decided = 0;
   for (const std::int64_t n : counts) {
     for (const double p : probabilities) {
       const auto nd = static_cast<double>(n);
@@ -210,10 +218,10 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
           });
       const LaneVector lane_n = LaneVector{} + nd;
       const BtrsHatOf<LaneVector> lane_hat = btrs_hat(lane_n, bp);
-      BtrsLaneFullTest full_test(lane_n, bp, lane_hat);
-      int undecided = 0;
+      const LaneVector mode = lane_floor((lane_n + 1.0) * bp.p);
+      const LaneVector alpha = btrs_alpha(lane_n, bp, lane_hat);
       int accepted = 0;
-      double chances = 0.0;
+      int decided = 0;
       for (std::size_t i = 0; i + 4 <= proposals.size(); i += 4) {
         LaneVector u{};
         LaneVector v{};
@@ -226,7 +234,8 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
         // Every other round leaves lane 1 out, which must stay undecided.
         LaneMask tested = LaneMask{} - 1;
         if (i % 8 == 4) tested[1] = 0;
-        const LaneDecisions d = full_test.decide(u, v, x, tested);
+        const LaneDecisions d =
+            btrs_squeeze_decisions(lane_n, bp, lane_hat, mode, alpha, u, v, x, tested);
         for (int l = 0; l < 4; ++l) {
           if (!tested[l]) {
             ASSERT_EQ(d.decided[l], 0);
@@ -235,20 +244,24 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
           const Proposal& q = proposals[i + l];
           const bool scalar = binomial_btrs_full_test(n, bp, hat, q.u, q.v, q.x);
           accepted += scalar;
-          chances += undecided_chance(q.u, hat.v_r, d.margin[l]);
-          if (!d.decided[l]) {
-            ++undecided;
-            continue;
-          }
+          if (!d.decided[l]) continue;
+          ++decided;
           ASSERT_EQ(d.accepted[l] != 0, scalar)
               << "n " << n << ", p " << p << ", u " << q.u << ", v " << q.v << ", x " << q.x;
         }
       }
       EXPECT_GT(accepted, 0) << n << " " << p;
-      EXPECT_LE(undecided, chances + 6.0 * std::sqrt(chances) + 1.0) << n << " " << p;
+      if (n >= kConvexSqueezeCounts) {
+        EXPECT_EQ(decided, 0) << n << " " << p;
+      }
+      if (nd * bp.p <= 1000.0) {
+        modest_tested += static_cast<int>(proposals.size());
+        modest_decided += decided;
+      }
     }
   }
   EXPECT_GT(cases, 40);
+  EXPECT_GT(modest_decided, modest_tested / 2);
 }
 
 }  // namespace
