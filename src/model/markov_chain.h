@@ -64,12 +64,12 @@ struct Elimination {
 };
 Elimination eliminate_all(const TransientChain& chain);
 
-// The same chain with the states of each star that no trial can tell apart
-// made one: states whose ways out agree, summed over the merged states, as
-// at a star whose failures keep both star and drops. A trial's attempts and
-// destructions star by star keep their law, with fewer states to draw. Each
-// merged state stands as its first member; the destruction state keeps its
-// place and the start's state is last.
+// The same chain with the states of one star that no trial can tell apart
+// made one: states that go to each merged state, and to absorption, with the
+// same chance, as the states of one or no drops at a star whose failures
+// keep it. A trial's attempts and destructions star by star keep their law,
+// with fewer states to draw. Each merged state stands as its first member;
+// the destruction state keeps its place and the start's is last.
 TransientChain lumped(const TransientChain& chain);
 
 // The order, as indices of chain's states, in which the path sampler removes
