@@ -123,6 +123,65 @@ Elimination eliminate_all(const TransientChain& chain) {
   return e;
 }
 
+TransientChain lumped(const TransientChain& chain) {
+  const int n = chain.size();
+  // Coarsest partition within the stars whose blocks every member leaves for
+  // every other block (and absorption) with the same probability: split by
+  // star, then by those sums until no block splits. Sums compare exactly, so
+  // rounding can only keep states apart, never merge unlike ones.
+  std::vector<int> block(n);
+  std::array<int, STAR_SLOTS + 1> star_block{};  // the destruction state's star is -1
+  star_block.fill(-1);
+  int blocks = 0;
+  for (int i = 0; i < n; ++i) {
+    int& b = star_block[chain.states[i].star + 1];
+    if (b < 0) b = blocks++;
+    block[i] = b;
+  }
+  for (;;) {
+    std::vector<std::pair<int, std::vector<double>>> signatures;
+    std::vector<int> next(n);
+    const int count_before = blocks;
+    for (int i = 0; i < n; ++i) {
+      std::vector<double> out(static_cast<std::size_t>(n) + 1, 0.0);  // by block, then absorption
+      for (int j = 0; j < n; ++j) out[block[j]] += chain.at(i, j);
+      out[n] = chain.at(i, chain.absorbing_column());
+      std::pair<int, std::vector<double>> key{block[i], std::move(out)};
+      const auto found = std::find(signatures.begin(), signatures.end(), key);
+      next[i] = static_cast<int>(found - signatures.begin());
+      if (found == signatures.end()) signatures.push_back(std::move(key));
+    }
+    block = std::move(next);
+    blocks = static_cast<int>(signatures.size());
+    if (blocks == count_before) break;
+  }
+
+  // Each block takes the place of its first state, the start's block the last.
+  const int start_block = block[chain.start()];
+  std::vector<int> position(blocks, -1);
+  std::vector<int> first(blocks, -1);
+  int placed = 0;
+  for (int i = 0; i < n; ++i) {
+    if (position[block[i]] >= 0 || block[i] == start_block) continue;
+    position[block[i]] = placed++;
+    first[block[i]] = i;
+  }
+  position[start_block] = placed;
+  first[start_block] = chain.start();
+  TransientChain r;
+  r.states.resize(blocks);
+  for (int b = 0; b < blocks; ++b) r.states[position[b]] = chain.states[first[b]];
+  r.destroyed = chain.destroyed < 0 ? -1 : position[block[chain.destroyed]];
+  r.p.assign(static_cast<std::size_t>(blocks) * (blocks + 1), 0.0);
+  for (int b = 0; b < blocks; ++b) {
+    const int i = first[b];
+    for (int j = 0; j < n; ++j) r.at(position[b], position[block[j]]) += chain.at(i, j);
+    r.at(position[b], r.absorbing_column()) = chain.at(i, chain.absorbing_column());
+  }
+  assert(chain.destroyed != 0 || r.destroyed == 0);
+  return r;
+}
+
 std::vector<int> sampling_order(const TransientChain& chain) {
   const int n = chain.size();
   const int columns = n + 1;

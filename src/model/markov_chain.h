@@ -64,6 +64,14 @@ struct Elimination {
 };
 Elimination eliminate_all(const TransientChain& chain);
 
+// The same chain with the states of one star that no trial can tell apart
+// made one: states that go to each merged state, and to absorption, with the
+// same chance, as the states of one or no drops at a star whose failures
+// keep it. A trial's attempts and destructions star by star keep their law,
+// with fewer states to draw. Each merged state stands as its first member;
+// the destruction state keeps its place and the start's is last.
+TransientChain lumped(const TransientChain& chain);
+
 // The order, as indices of chain's states, in which the path sampler removes
 // them: the destruction state first (its traversals are final when it is put
 // back, last), the start last, and between them, greedily, the state whose

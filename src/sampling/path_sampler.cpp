@@ -6,9 +6,11 @@
 PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
                          const RunTables* second)
     : has_second_(second != nullptr) {
-  // The chain eliminated in the order that leaves a trial the fewest draws;
-  // any order samples the same trials.
-  const Elimination e = eliminate_all(reordered(built, sampling_order(built)));
+  // The chain with the states a trial cannot tell apart merged, eliminated
+  // in the order that leaves a trial the fewest draws; any order samples the
+  // same trials.
+  const TransientChain merged = lumped(built);
+  const Elimination e = eliminate_all(reordered(merged, sampling_order(merged)));
   const TransientChain& chain = e.reduced;
   const int n = chain.size();
   const int columns = n + 1;

@@ -19,9 +19,9 @@
 // trial independent of the number of attempts.
 class PathSampler {
  public:
-  // From a trial's chain as built, which it eliminates in its own order
-  // (sampling_order); keeps no reference to it. With second, every trial is
-  // also priced by second's prices (see run).
+  // From a trial's chain as built, which it merges (lumped) and eliminates
+  // in its own order (sampling_order); keeps no reference to it. With
+  // second, every trial is also priced by second's prices (see run).
   PathSampler(const TransientChain& built, const RunTables& tables,
               const RunTables* second = nullptr);
   // velt.size() trials, kSamplerLanes at a time on generators seeded from rng:

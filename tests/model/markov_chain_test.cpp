@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "model/events.h"
@@ -162,6 +163,59 @@ TEST(SamplingOrder, RenumbersTheStatesWithoutChangingTheChain) {
       EXPECT_EQ(renumbered.states[i].star, chain.states[order[i]].star) << c.name;
       EXPECT_EQ(renumbered.states[i].chance, chain.states[order[i]].chance) << c.name;
       EXPECT_NEAR(after[i], before[order[i]], 1e-9 * before[order[i]]) << c.name << ", " << i;
+    }
+  }
+}
+
+// At a star whose failures keep it (5, 10, 15, 20) one drop behaves as none,
+// but two make the next attempt sure; where event 2 passes every attempt,
+// any drops there behave as none, and so does one drop at the star above,
+// whose failure lands there. The merged chain's exact figures star by star
+// are the chain's, so no state went the wrong way.
+TEST(Lumped, MergesTheStatesOfAStarOnlyWhereTheirDropsNoLongerMatter) {
+  struct Case {
+    const char* name;
+    int event, stari, starf;
+    std::vector<std::pair<int, int>> left;  // star and its states once merged
+  };
+  const Case cases[] = {
+      {"12 to 25", 0, 12, 25, {{15, 2}, {20, 2}}},
+      {"0 to 12, never destroyed", 0, 0, 12, {{5, 2}, {10, 1}}},
+      {"event 2, 5 to 15, the start merged", 2, 5, 15, {{5, 1}, {6, 2}, {10, 1}, {11, 2}}},
+      {"event 2, 10 to 22", 2, 10, 22, {{10, 1}, {11, 2}, {15, 1}, {16, 2}, {20, 1}}},
+      {"12 to 15, nothing to merge", 0, 12, 15, {}},
+  };
+  for (const Case& c : cases) {
+    const RunModel model = model_for(150, c.event, c.stari, c.starf);
+    const TransientChain& chain = model.chain->built;
+    const TransientChain merged = lumped(chain);
+    int before[STAR_SLOTS] = {};
+    int after[STAR_SLOTS] = {};
+    for (const TrialState& s : chain.states) {
+      if (s.star >= 0) ++before[s.star];
+    }
+    for (const TrialState& s : merged.states) {
+      if (s.star >= 0) ++after[s.star];
+    }
+    for (int star = 0; star < STAR_SLOTS; ++star) {
+      int expected = before[star];
+      for (const auto& [at, states] : c.left) {
+        if (at == star) expected = states;
+      }
+      EXPECT_EQ(after[star], expected) << c.name << ", star " << star;
+    }
+    EXPECT_EQ(merged.destroyed, chain.destroyed) << c.name;
+    EXPECT_EQ(merged.states.back().star, c.stari) << c.name;
+
+    const ExactFigures exact = solve_exact(eliminate_all(merged), model.tables);
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); };
+    EXPECT_TRUE(near(exact.cost, model.exact.cost)) << c.name;
+    EXPECT_TRUE(near(exact.brk, model.exact.brk)) << c.name;
+    for (int star = 0; star < STAR_SLOTS; ++star) {
+      EXPECT_TRUE(near(exact.attempts[star], model.exact.attempts[star]))
+          << c.name << ", attempts at " << star;
+      EXPECT_TRUE(near(exact.destructions[star], model.exact.destructions[star]))
+          << c.name << ", destructions at " << star;
     }
   }
 }
