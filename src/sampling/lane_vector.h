@@ -49,7 +49,8 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
   return LaneVector{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
 }
 // where ? a : b, lane by lane. Asked of the sign bit, which is all that
-// AVX2's blend reads, it is one instruction there.
+// AVX2's blend reads, it is one instruction there; WebAssembly's bit select
+// takes the mask's bits as they are.
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return where < 0 ? a : b;
 }
@@ -62,15 +63,24 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
 // halves (the baseline's SSE2, WebAssembly) a vector search costs more than
 // the lanes' own draws one by one.
 struct BaselineLanes {
+#if defined(__wasm_simd128__)
+  static constexpr bool kSmallCountsAsVectors = true;
+#else
   static constexpr bool kSmallCountsAsVectors = false;
+#endif
   LANE_INLINE static bool any(LaneMask m) {
     // Its two halves joined, then the two words of the half: the forms that
-    // both SSE2 and AVX2 do in a few instructions.
+    // both SSE2 and AVX2 do in a few instructions; WebAssembly tests the
+    // joined half in one.
     using Half = std::int64_t __attribute__((vector_size(16)));
     Half halves[2];
     std::memcpy(halves, &m, sizeof halves);
     const Half joined = halves[0] | halves[1];
+#if defined(__wasm_simd128__)
+    return __builtin_wasm_any_true_v128(joined);
+#else
     return (joined[0] | joined[1]) != 0;
+#endif
   }
 };
 #if defined(__x86_64__) && defined(__GNUC__)
