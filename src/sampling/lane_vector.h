@@ -59,9 +59,10 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
 // code compiled for another unit must not contain: the lanes' functions take
 // the unit they are compiled for as a parameter, BaselineLanes or Avx2Lanes,
 // and call its any. Each also says how the lanes draw their small counts
-// (lanes.h): as vectors where one register holds every lane (AVX2); with two
-// halves (the baseline's SSE2, WebAssembly) a vector search costs more than
-// the lanes' own draws one by one.
+// (lanes.h): as vectors where one register holds every lane (AVX2), and in
+// WebAssembly, where the one-at-a-time samplers' logarithms and exponentials
+// cost the most; with the baseline's two SSE2 halves a vector search costs
+// more than the lanes' own draws one by one.
 struct BaselineLanes {
 #if defined(__wasm_simd128__)
   static constexpr bool kSmallCountsAsVectors = true;
