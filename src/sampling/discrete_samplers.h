@@ -250,7 +250,9 @@ LANE_INLINE SqueezeBoundsOf<T> binomial_convex_bounds(T n, const BinomialParams&
   // of them near 1 (and none past it by more than rounding): their powers
   // stay in range.
   const auto term = [&](T j) {
-    return select(rising, bp.ratio * (n - j + 1.0) / j, j / (bp.ratio * (n - j + 1.0)));
+    // One division: the terms' numerators and denominators change places.
+    const T up = bp.ratio * (n - j + 1.0);
+    return select(rising, up, j) / select(rising, j, up);
   };
   const T at_mid = term(0.5 * (first + last));
   const T chord = square_root(term(first) * term(last));
