@@ -1,14 +1,14 @@
 // Draws for kSamplerLanes trials side by side, each lane on its own
 // generator: the work all lanes share (generator steps, the rejection
-// methods' hats, proposals and quick acceptances) is done on LaneVector, a
-// lane whose proposal needs the full test (or that takes a rare branch) runs
-// it alone with the one-at-a-time samplers' code. The small counts (one
-// trial, the inversions, the geometrics) are drawn on LaneVector too when
-// two lanes or more need one and the vector unit is wide (the unit's
-// kSmallCountsAsVectors, lane_vector.h),
-// each lane advancing its own generator only, bit for bit as those samplers
-// draw them on that lane. Each lane's draws follow the distribution of
-// those samplers exactly.
+// methods' hats, proposals, quick acceptances and, where they are sure to
+// decide as the one-at-a-time full tests do, the full tests of
+// lane_full_tests.h) is done on LaneVector; a lane left undecided (or that
+// takes a rare branch) runs it alone with the one-at-a-time samplers' code.
+// The small counts (one trial, the inversions, the geometrics) are drawn on
+// LaneVector too where two lanes or more need one and the unit says they
+// pay (kSmallCountsAsVectors, lane_vector.h), each lane advancing its own
+// generator only, bit for bit as those samplers draw them on that lane.
+// Each lane's draws follow the distribution of those samplers exactly.
 #pragma once
 
 #include <array>
