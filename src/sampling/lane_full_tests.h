@@ -5,7 +5,7 @@
 // BTRS's lanes are decided at the mode and by the convex squeeze, with the
 // one-at-a-time squeeze's own operations (binomial_convex_bounds), a few
 // multiplications and no logarithm: far cheaper than one one-at-a-time test,
-// and in the way of few of them. PTRS's decisions need logarithms and cost
+// and few lanes are left to that test. PTRS's decisions need logarithms and cost
 // about as much as two one-at-a-time tests: they are taken for rounds that
 // test kPtrsLanesTestedTogether lanes or more, a lone lane's by the scalar
 // test.
