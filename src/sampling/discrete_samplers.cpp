@@ -135,9 +135,9 @@ int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64
       2 * last > n + 1) {
     return 0;
   }
-  const SqueezeBoundsOf<double> bounds = binomial_convex_bounds(
+  const SqueezeBoundsOf<double> bounds = binomial_convex_bounds<OneLane>(
       static_cast<double>(n), bp, static_cast<double>(first), static_cast<double>(last), k > m,
-      static_cast<std::uint64_t>(distance), [](bool set) { return set; });
+      static_cast<std::uint64_t>(distance));
   if (binomial_convex_rejects(bounds, scaled_v)) return -1;
   if (binomial_convex_accepts(bounds, scaled_v)) return 1;
   return 0;

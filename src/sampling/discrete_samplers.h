@@ -235,27 +235,29 @@ int binomial_convex_squeeze(std::int64_t n, const BinomialParams& bp, std::int64
                             std::int64_t k, double scaled_v);
 // The squeeze's two bounds of f(k) / f(m), for a double and (lane by lane,
 // with the same operations) a vector: distance = |k - m| >= 1 with its
-// bits, first and last the ends of the terms, rising where k > m, and
-// any_set the test of a whole mask. Requires the squeeze's conditions.
+// bits, first and last the ends of the terms, rising where k > m, on the
+// lanes' Unit (OneLane for a double). Requires the squeeze's conditions.
 template <class T>
 struct SqueezeBoundsOf {
   T low;
   T high;
 };
-template <class T, class Bits, class Mask, class AnySet>
+// The terms f(j) / f(j - 1) where k > m, their inverses where k < m, each
+// of them near 1 (and none past it by more than rounding): their powers
+// stay in range. One division: numerator and denominator change places.
+// A function, not a lambda, that is always inlined: a vector must not pass
+// by value out of the AVX2 code (lane_vector.h).
+template <class T, class Mask>
+LANE_INLINE T binomial_squeeze_term(T n, const BinomialParams& bp, T j, Mask rising) {
+  const T up = bp.ratio * (n - j + 1.0);
+  return select(rising, up, j) / select(rising, j, up);
+}
+template <class Unit, class T, class Bits, class Mask>
 LANE_INLINE SqueezeBoundsOf<T> binomial_convex_bounds(T n, const BinomialParams& bp, T first,
-                                                      T last, Mask rising, Bits distance,
-                                                      AnySet any_set) {
-  // The terms f(j) / f(j - 1) where k > m, their inverses where k < m, each
-  // of them near 1 (and none past it by more than rounding): their powers
-  // stay in range.
-  const auto term = [&](T j) {
-    // One division: the terms' numerators and denominators change places.
-    const T up = bp.ratio * (n - j + 1.0);
-    return select(rising, up, j) / select(rising, j, up);
-  };
-  const T at_mid = term(0.5 * (first + last));
-  const T chord = square_root(term(first) * term(last));
+                                                      T last, Mask rising, Bits distance) {
+  const T at_mid = binomial_squeeze_term(n, bp, 0.5 * (first + last), rising);
+  const T chord = square_root(binomial_squeeze_term(n, bp, first, rising) *
+                              binomial_squeeze_term(n, bp, last, rising));
   // For k < m the sum is of -g, which is concave: the bounds change places.
   T low_base = select(rising, at_mid, chord);
   T high_base = select(rising, chord, at_mid);
@@ -265,7 +267,7 @@ LANE_INLINE SqueezeBoundsOf<T> binomial_convex_bounds(T n, const BinomialParams&
     bounds.low = select(odd, bounds.low * low_base, bounds.low);
     bounds.high = select(odd, bounds.high * high_base, bounds.high);
     e >>= 1;
-    if (!any_set(e != 0)) break;
+    if (!Unit::any(e != 0)) break;
     low_base *= low_base;
     high_base *= high_base;
   }
@@ -436,6 +438,14 @@ LANE_INLINE auto gamma_quick_accepts(T x, T u) {
 template <class T>
 LANE_INLINE T gamma_value(const GammaHatOf<T>& hat, T t) {
   return hat.d * ((1.0 + t) * (1.0 + t) * (1.0 + t));
+}
+// The full test's bound on log u for a proposal (x, t = c x > -1) that the
+// quick acceptance did not take, from log1p_t = log1p(t): the draw is taken
+// where log u lies below it. 1 - v + log v, expanded in t so that it keeps
+// its precision for large d.
+template <class T>
+LANE_INLINE T gamma_log_bound(const GammaHatOf<T>& hat, T x, T t, T log1p_t) {
+  return 0.5 * (x * x) + hat.d * (3.0 * log1p_t - t * (3.0 + t * (3.0 + t)));
 }
 // Finishes a draw whose proposal (x, u) was made elsewhere and not quickly
 // accepted (or had t <= -1): its full test, then proposals from bits.

@@ -111,9 +111,7 @@ std::int64_t poisson_ptrs(Bits& bits, double mean) {
 // The full test of a gamma proposal (x, t = c x > -1, u) the quick acceptance
 // did not take.
 inline bool gamma_full_test(const GammaHat& hat, double x, double t, double u) {
-  // 1 - v + log v, expanded in t so that it keeps its precision for large d.
-  const double x2 = x * x;
-  return std::log(u) < 0.5 * x2 + hat.d * (3.0 * std::log1p(t) - t * (3.0 + t * (3.0 + t)));
+  return std::log(u) < gamma_log_bound(hat, x, t, std::log1p(t));
 }
 
 // A normal of the given layer and sign at position x (|draw| = x) that fell

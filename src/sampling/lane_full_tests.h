@@ -82,8 +82,8 @@ LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialPar
   // The distances' bits, those of the other lanes 1, which ends their powers at once.
   const LaneBits steps = bits_of(select(squeezed, distance, LaneVector{} + 1.0) + 0x1p52) &
                          ((std::uint64_t{1} << 52) - 1);
-  const SqueezeBoundsOf<LaneVector> bounds = binomial_convex_bounds(
-      n, bp, first, last, k > m, steps, [](LaneMask set) { return Unit::any(set); });
+  const SqueezeBoundsOf<LaneVector> bounds =
+      binomial_convex_bounds<Unit>(n, bp, first, last, k > m, steps);
   const LaneMask rejected = squeezed & binomial_convex_rejects(bounds, scaled_v);
   const LaneMask accepted = squeezed & ~rejected & binomial_convex_accepts(bounds, scaled_v);
   out.decided |= rejected | accepted;
@@ -123,4 +123,26 @@ LANE_INLINE LaneDecisions ptrs_full_decisions(const PtrsHatOf<LaneVector>& hat, 
   const LaneVector gap = log_f - log_v;
   const LaneMask decided = tested & (outright | (magnitude(gap) > margin));
   return {decided, decided & ~outright & (gap > 0.0), margin};
+}
+
+// gamma_finish's full test for the lanes in tested, each with a proposal
+// (x, t = c x > -1, u) that the quick acceptance did not take: decided
+// where log u and gamma_log_bound lie farther apart than the margin, which
+// covers both sides' rounding as for PTRS above (each below a few ulps of
+// the magnitudes it sums: log u, x^2 / 2 and d times the terms in t).
+template <class Unit = BaselineLanes>
+LANE_INLINE LaneDecisions gamma_full_decisions(const GammaHatOf<LaneVector>& hat, LaneVector x,
+                                               LaneVector t, LaneVector u, LaneMask tested) {
+  const LaneVector lane_t = select(tested, t, LaneVector{});
+  const LaneVector log1p_t = logarithm_1p(lane_t);
+  const LaneVector bound = gamma_log_bound(hat, x, lane_t, log1p_t);
+  const LaneVector log_u = logarithm(u);
+  const LaneVector size_t_terms =
+      3.0 * magnitude(log1p_t) +
+      magnitude(lane_t) * (3.0 + magnitude(lane_t) * (3.0 + magnitude(lane_t)));
+  const LaneVector size = magnitude(log_u) + 0.5 * (x * x) + hat.d * size_t_terms;
+  const LaneVector margin = kLaneTestRelative * size + kLaneTestAbsolute;
+  const LaneVector gap = bound - log_u;
+  const LaneMask decided = tested & (magnitude(gap) > margin);
+  return {decided, decided & (gap > 0.0), margin};
 }

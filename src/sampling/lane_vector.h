@@ -63,6 +63,10 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
 // WebAssembly, where the one-at-a-time samplers' logarithms and exponentials
 // cost the most; with the baseline's two SSE2 halves a vector search costs
 // more than the lanes' own draws one by one.
+// One double for a vector, for the formulas written once for both.
+struct OneLane {
+  LANE_INLINE static bool any(bool set) { return set; }
+};
 struct BaselineLanes {
 #if defined(__wasm_simd128__)
   static constexpr bool kSmallCountsAsVectors = true;

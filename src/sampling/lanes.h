@@ -274,12 +274,21 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   const LaneVector gamma_u = lane_uniform(rng.next());
   const LaneMask taken = (t > -1.0) & gamma_quick_accepts(normal, gamma_u);
   LaneVector value = gamma_value(hat, t);
-  if (Unit::any(wanted & ~taken)) {
-    for (int l = 0; l < kSamplerLanes; ++l) {
-      if (!wanted[l] || taken[l]) continue;
-      value[l] = on_lane(
-          rng, l, [&](Rng& lane) { return gamma_finish(lane, shape[l], normal[l], gamma_u[l]); });
-    }
+  LaneMask alone = wanted & ~taken;
+  if (!Unit::any(alone)) return value;
+  // The full test in every lane at once where it is sure to decide as
+  // gamma_finish's does: an accepted lane keeps its value, a rejected one
+  // goes on to gamma_finish's next proposals.
+  const LaneDecisions decisions =
+      gamma_full_decisions<Unit>(hat, normal, t, gamma_u, alone & (t > -1.0));
+  alone &= ~decisions.accepted;
+  if (!Unit::any(alone)) return value;
+  for (int l = 0; l < kSamplerLanes; ++l) {
+    if (!alone[l]) continue;
+    value[l] = on_lane(rng, l, [&](Rng& lane) {
+      return decisions.decided[l] ? gamma_variate(lane, shape[l])
+                                  : gamma_finish(lane, shape[l], normal[l], gamma_u[l]);
+    });
   }
   return value;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sampling/discrete_samplers.h"
+#include "sampling/discrete_samplers_impl.h"
 #include "sampling/random.h"
 
 namespace {
@@ -262,6 +263,46 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
   }
   EXPECT_GT(cases, 40);
   EXPECT_GT(modest_decided, modest_tested / 2);
+}
+
+// Each lane the gamma's decisions decide is decided as gamma_finish's full
+// test decides, over shapes from 1 to 1e9 (where the terms in t cancel the
+// most) and proposals from the normal's tails; and nearly all are decided.
+TEST(LaneFullTests, GammaDecidesAsTheScalarTest) {
+  const std::vector<double> shapes = {1.0, 1.5, 5.0, 30.0, 1e3, 1e6, 1e9};
+  Rng rng(53);
+  for (const double shape : shapes) {
+    const GammaHat hat = gamma_hat(shape);
+    const GammaHatOf<LaneVector> lane_hat = gamma_hat(LaneVector{shape, shape * 2.0, shape, 7.0});
+    int tested = 0;
+    int decided = 0;
+    int accepted = 0;
+    while (tested < 4000) {
+      const double x = standard_normal(rng);
+      const double u = uniform_open(rng);
+      const double t = hat.c * x;
+      if (t <= -1.0 || gamma_quick_accepts(x, u)) continue;
+      ++tested;
+      // Lane 2 holds this shape; the others stay out.
+      LaneMask lanes{};
+      lanes[2] = -1;
+      const LaneVector lane_x = LaneVector{0.5, 0.5, x, 0.5};
+      const LaneDecisions d = gamma_full_decisions(lane_hat, lane_x, lane_hat.c * lane_x,
+                                                   LaneVector{0.5, 0.5, u, 0.5}, lanes);
+      for (const int other : {0, 1, 3}) ASSERT_EQ(d.decided[other], 0);
+      const bool scalar = gamma_full_test(hat, x, t, u);
+      accepted += scalar;
+      if (!d.decided[2]) continue;
+      ++decided;
+      ASSERT_EQ(d.accepted[2] != 0, scalar) << "shape " << shape << ", x " << x << ", u " << u;
+    }
+    EXPECT_GT(accepted, 0) << shape;
+    // For large shapes the full test takes almost every proposal.
+    if (shape <= 1e3) {
+      EXPECT_LT(accepted, tested) << shape;
+    }
+    EXPECT_GE(decided, tested - 2) << shape;
+  }
 }
 
 }  // namespace
