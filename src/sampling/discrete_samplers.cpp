@@ -19,7 +19,7 @@ constexpr double kPi = 3.14159265358979323846;
 double log_factorial(std::int64_t k) {
   if (k < kFactorialTable) return log_factorial_table()[k];
   const auto x = static_cast<double>(k);
-  return stirling_log_factorial(x, std::log(x));
+  return (x + 0.5) * std::log(x) - x + kHalfLog2Pi + stirling_tail(x);
 }
 
 // log P(X = k) for X ~ Poisson(mu), written so that the huge terms
@@ -101,10 +101,11 @@ bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsH
   const std::int64_t low = std::min(k, m);
   const std::int64_t high = std::max(k, m);
   for (std::int64_t j = low + 1; j <= high; ++j) {
-    binomial_product_step(nd, bp, scale, static_cast<double>(j), up, down);
+    const auto jd = static_cast<double>(j);
+    up *= bp.ratio * (nd - jd + 1.0) * scale;
+    down *= jd * scale;
   }
-  return binomial_product_accepts(static_cast<double>(k), static_cast<double>(m), scaled_v, up,
-                                  down);
+  return k > m ? scaled_v * down <= up : scaled_v * up <= down;
 }
 
 bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
@@ -190,17 +191,36 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
   // (a + 1/2) log a - (b + 1/2) log b - (a - b), regrouped around log(a / b).
   const auto x = static_cast<double>(a);
   const auto y = static_cast<double>(b);
-  return stirling_factorial_difference(x, y, std::log1p((x - y) / y), std::log(y));
+  const double d = x - y;
+  return (x + 0.5) * std::log1p(d / y) + d * (std::log(y) - 1.0) + stirling_tail(x) -
+         stirling_tail(y);
 }
 
 LogRange log_range(double x) {
   assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
-  return log_range_of(x);
+  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
+  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  constexpr int kMantissaBits = 52;
+  const auto exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
+  bits =
+      (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1023} << kMantissaBits);
+  double m = 0.0;
+  std::memcpy(&m, &bits, sizeof m);
+  constexpr double kLog2 = 0.69314718055994530942;
+  constexpr double kLogLog2 = -0.36651292058166432701;
+  // Far more than the rounding of these few operations.
+  constexpr double kMargin = 1e-9;
+  const double base = static_cast<double>(exponent) * kLog2;
+  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
 }
 
 LogRange binomial_log_ratio_range(double km, double npq) {
   assert(binomial_squeeze_applies(km, npq));
-  return binomial_log_ratio_range_of(km, npq);
+  const double rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);
+  const double t = -km * km / (2.0 * npq);
+  return {t - rho, t + rho};
 }
 
 BinomialParams binomial_params(double success, double failure) {

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
@@ -52,55 +51,20 @@ struct BinomialParams {
 // lies within a cheap range around the normal's -(k - m)^2 / (2 n p q):
 // km = |k - m| past 20 and short of n p q / 2 - 1, where the range holds
 // for every n and p (Kachitvichyanukul and Schmeiser 1988).
-template <class T>
-LANE_INLINE auto binomial_squeeze_applies(T km, T npq) {
-  if constexpr (std::is_same_v<T, double>) {
-    return km > 20.0 && km < npq / 2.0 - 1.0;
-  } else {
-    return (km > 20.0) & (km < npq / 2.0 - 1.0);
-  }
+constexpr bool binomial_squeeze_applies(double km, double npq) {
+  return km > 20.0 && km < npq / 2.0 - 1.0;
 }
-template <class T>
-struct LogRangeOf {
-  T low;
-  T high;
+struct LogRange {
+  double low;
+  double high;
 };
-using LogRange = LogRangeOf<double>;
 // Requires binomial_squeeze_applies(km, npq).
 LogRange binomial_log_ratio_range(double km, double npq);
-template <class T>
-LANE_INLINE LogRangeOf<T> binomial_log_ratio_range_of(T km, T npq) {
-  const T rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);
-  const T t = -km * km / (2.0 * npq);
-  return {t - rho, t + rho};
-}
 
 // A range that holds log(x), about 0.06 wide, from x's binary exponent and two
 // straight lines through its mantissa: a comparison of log(x) with a number
 // outside it needs no logarithm. Requires x positive, normal and finite.
 LogRange log_range(double x);
-template <class T>
-LANE_INLINE LogRangeOf<T> log_range_of(T x) {
-  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
-  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
-  constexpr int kMantissaBits = 52;
-  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << kMantissaBits) - 1;
-  const auto bits = bits_of(x);
-  T exponent{};
-  if constexpr (std::is_same_v<T, double>) {
-    exponent = static_cast<double>(static_cast<int>(bits >> kMantissaBits) - 1023);
-  } else {
-    // The exponent's bits as the low bits of 2^52: vectors convert no 64-bit words.
-    exponent = vector_of((bits >> kMantissaBits) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
-  }
-  const T m = vector_of((bits & kMantissa) | (std::uint64_t{1023} << kMantissaBits));
-  constexpr double kLog2 = 0.69314718055994530942;
-  constexpr double kLogLog2 = -0.36651292058166432701;
-  // Far more than the rounding of these few operations.
-  constexpr double kMargin = 1e-9;
-  const T base = exponent * kLog2;
-  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
-}
 
 // Below this many the log factorial comes from a table; above it Stirling's
 // series with three correction terms, whose first term left out is below
@@ -117,19 +81,6 @@ LANE_INLINE T stirling_tail(T x) {
   const T r = 1.0 / x;
   const T r2 = r * r;
   return r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 / 1260.0));
-}
-// log x! by Stirling's series, from log_x = log x.
-template <class T>
-LANE_INLINE T stirling_log_factorial(T x, T log_x) {
-  return (x + 0.5) * log_x - x + kHalfLog2Pi + stirling_tail(x);
-}
-// log x! - log y! by Stirling's series, regrouped around log(x / y) so that
-// the huge terms cancel analytically: log1p_ratio = log1p((x - y) / y),
-// log_y = log y.
-template <class T>
-LANE_INLINE T stirling_factorial_difference(T x, T y, T log1p_ratio, T log_y) {
-  const T d = x - y;
-  return (x + 0.5) * log1p_ratio + d * (log_y - 1.0) + stirling_tail(x) - stirling_tail(y);
 }
 
 // Below this mean, inversion by sequential search takes a handful of steps and
@@ -290,22 +241,6 @@ LANE_INLINE auto binomial_convex_accepts(const SqueezeBoundsOf<T>& bounds, T sca
 }
 bool binomial_product_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat,
                            std::int64_t m, std::int64_t k, double scaled_v);
-// binomial_product_test's products: for each j from min(k, m) + 1 to max(k,
-// m) one step, then the comparison, with scale = 1 / hat.c.
-template <class T>
-LANE_INLINE void binomial_product_step(T n, const BinomialParams& bp, T scale, T j, T& up,
-                                       T& down) {
-  up *= bp.ratio * (n - j + 1.0) * scale;
-  down *= j * scale;
-}
-template <class T>
-LANE_INLINE auto binomial_product_accepts(T k, T m, T scaled_v, T up, T down) {
-  if constexpr (std::is_same_v<T, double>) {
-    return k > m ? scaled_v * down <= up : scaled_v * up <= down;
-  } else {
-    return ((k > m) & (scaled_v * down <= up)) | ((k <= m) & (scaled_v * up <= down));
-  }
-}
 bool binomial_log_factorial_test(std::int64_t n, const BinomialParams& bp, std::int64_t m,
                                  std::int64_t k, double log_v);
 

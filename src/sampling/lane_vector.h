@@ -27,16 +27,6 @@ LANE_INLINE double select(bool where, double a, double b) { return where ? a : b
 LANE_INLINE double square_root(double x) { return std::sqrt(x); }
 
 // The same bits, seen as the other type.
-LANE_INLINE std::uint64_t bits_of(double x) {
-  std::uint64_t b = 0;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-LANE_INLINE double vector_of(std::uint64_t b) {
-  double x = 0.0;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
 LANE_INLINE LaneBits bits_of(LaneVector x) { return (LaneBits)x; }
 LANE_INLINE LaneVector vector_of(LaneBits b) { return (LaneVector)b; }
 
@@ -54,6 +44,10 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return where < 0 ? a : b;
 }
+// One double for a vector, for the formulas written once for both.
+struct OneLane {
+  LANE_INLINE static bool any(bool set) { return set; }
+};
 // Whether any lane of a mask is set. The vector extension has no such test,
 // and the one that costs least is the vector unit's own instruction, which
 // code compiled for another unit must not contain: the lanes' functions take
@@ -63,10 +57,6 @@ LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
 // WebAssembly, where the one-at-a-time samplers' logarithms and exponentials
 // cost the most; with the baseline's two SSE2 halves a vector search costs
 // more than the lanes' own draws one by one.
-// One double for a vector, for the formulas written once for both.
-struct OneLane {
-  LANE_INLINE static bool any(bool set) { return set; }
-};
 struct BaselineLanes {
 #if defined(__wasm_simd128__)
   static constexpr bool kSmallCountsAsVectors = true;
