@@ -214,11 +214,11 @@ LANE_INLINE SqueezeBoundsOf<T> binomial_convex_bounds(T n, const BinomialParams&
   T high_base = select(rising, chord, at_mid);
   SqueezeBoundsOf<T> bounds{T{} + 1.0, T{} + 1.0};
   for (Bits e = distance;;) {
-    const auto odd = (e & 1) != 0;
-    bounds.low = select(odd, bounds.low * low_base, bounds.low);
-    bounds.high = select(odd, bounds.high * high_base, bounds.high);
+    const auto odd = low_bit_set(e);
+    bounds.low = Unit::select_by_sign(odd, bounds.low * low_base, bounds.low);
+    bounds.high = Unit::select_by_sign(odd, bounds.high * high_base, bounds.high);
     e >>= 1;
-    if (!Unit::any(e != 0)) break;
+    if (!Unit::any(nonzero_words(e))) break;
     low_base *= low_base;
     high_base *= high_base;
   }

@@ -44,9 +44,20 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return where < 0 ? a : b;
 }
+// For a unit's select_by_sign only: the lanes whose word has its lowest bit
+// set, that bit moved to the sign (one shift, no comparison).
+LANE_INLINE bool low_bit_set(std::uint64_t e) { return (e & 1) != 0; }
+LANE_INLINE LaneMask low_bit_set(LaneBits e) { return (LaneMask)(e << 63); }
+// For a unit's any only: the lanes whose word is not zero, the word itself,
+// since any asks whether a bit is set.
+LANE_INLINE bool nonzero_words(std::uint64_t e) { return e != 0; }
+LANE_INLINE LaneMask nonzero_words(LaneBits e) { return (LaneMask)e; }
 // One double for a vector, for the formulas written once for both.
 struct OneLane {
   LANE_INLINE static bool any(bool set) { return set; }
+  LANE_INLINE static double select_by_sign(bool where, double a, double b) {
+    return select(where, a, b);
+  }
 };
 // Whether any lane of a mask is set. The vector extension has no such test,
 // and the one that costs least is the vector unit's own instruction, which
@@ -77,6 +88,10 @@ struct BaselineLanes {
     return (joined[0] | joined[1]) != 0;
 #endif
   }
+  // select for a mask of which only the sign bits are known to say where.
+  LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
+    return select(where, a, b);
+  }
 };
 #if defined(__x86_64__) && defined(__GNUC__)
 struct Avx2Lanes {
@@ -88,6 +103,13 @@ struct Avx2Lanes {
     bool set = false;
     asm("vptest %1, %1" : "=@ccnz"(set) : "x"(m));
     return set;
+  }
+  // The blend reads only the sign bits; the compiler's select first
+  // compares a mask that is not a comparison's.
+  LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
+    LaneVector out;
+    asm("vblendvpd %3, %1, %2, %0" : "=x"(out) : "x"(a), "x"(b), "x"(where));
+    return out;
   }
 };
 #endif
