@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+constexpr std::size_t kZeroedAtOnce = 4;
+}  // namespace
+
 PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
                          const RunTables* second)
     : has_second_(second != nullptr) {
@@ -82,9 +86,10 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   // in that order adds to it or reads it holds what the group before left
   // there, unless it is zeroed; one whose first use stores it does not need it.
   std::vector<bool> used(static_cast<std::size_t>(slots), false);
+  std::vector<std::int32_t> zeroed;
   const auto store_first = [&](std::int32_t at) { used[at] = true; };
   const auto add_first = [&](std::int32_t at) {
-    if (!used[at]) zeroed_slots_.push_back(at);
+    if (!used[at]) zeroed.push_back(at);
     used[at] = true;
   };
   if (start_.self_slot >= 0) store_first(start_.self_slot);
@@ -99,6 +104,34 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
     if (r.self_slot >= 0) store_first(r.self_slot);
   }
   for (const Destruction& d : destructions_) add_first(d.slot);
+
+  // The zeroed slots first, so that a group clears them in one sweep; then
+  // every slot named by where its counts begin, which spares the group a
+  // multiplication at each access.
+  std::vector<std::int32_t> place(static_cast<std::size_t>(slots), -1);
+  std::int32_t placed = 0;
+  for (const std::int32_t at : zeroed) place[at] = placed++;
+  for (std::int32_t& p : place) {
+    if (p < 0) p = placed++;
+  }
+  const auto moved = [&](std::int32_t& at) {
+    if (at >= 0) at = place[at] * kSamplerLanes;
+  };
+  for (Move& m : moves_) {
+    for (std::int32_t* at : {&m.direct, &m.into, &m.out}) moved(*at);
+  }
+  for (Split& t : splits_) {
+    for (std::int32_t* at : {&t.direct, &t.into, &t.out}) moved(*at);
+  }
+  for (Removed& r : removed_) moved(r.self_slot);
+  moved(start_.self_slot);
+  moved(start_exit_slot_);
+  for (Destruction& d : destructions_) moved(d.slot);
+  // Cleared kZeroedAtOnce slots at a time: the slots past the zeroed ones
+  // that this clears too are written before they are read.
+  const std::size_t cleared = (zeroed.size() + kZeroedAtOnce - 1) / kZeroedAtOnce * kZeroedAtOnce;
+  zeroed_counts_ = cleared * kSamplerLanes;
+  if (lane_counts_.size() < zeroed_counts_) lane_counts_.resize(zeroed_counts_, 0.0);
 }
 
 template <class Unit>
@@ -107,14 +140,14 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
   // Slot s of lane l is counts[s * kSamplerLanes + l].
   double* const counts = lane_counts_.data();
-  for (const std::int32_t s : zeroed_slots_) {
-    store(LaneVector{}, counts + static_cast<std::size_t>(s) * kSamplerLanes);
+  for (std::size_t c = 0; c < zeroed_counts_; c += kZeroedAtOnce * kSamplerLanes) {
+    for (std::size_t s = 0; s < kZeroedAtOnce; ++s) {
+      store(LaneVector{}, counts + c + s * kSamplerLanes);
+    }
   }
   const Move* const moves = moves_.data();
   const Split* const splits = splits_.data();
-  auto at = [counts](std::int32_t slot) {
-    return counts + static_cast<std::size_t>(slot) * kSamplerLanes;
-  };
+  auto at = [counts](std::int32_t slot) { return counts + slot; };
   LaneVector cost{};
   LaneVector second_cost{};
   LaneVector brk{};

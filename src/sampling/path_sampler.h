@@ -88,11 +88,13 @@ class PathSampler {
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
   // Traversal counts per slot for kSamplerLanes trials, slot by slot; reused
-  // by every group of trials.
+  // by every group of trials. The fields above that name a slot hold where
+  // its counts begin here, slot * kSamplerLanes.
   std::vector<double> lane_counts_;
-  // The slots a group reads before it writes them, which start it at zero;
-  // every other slot a group reads it has written first.
-  std::vector<std::int32_t> zeroed_slots_;
+  // The slots a group reads before it writes them, which start it at zero,
+  // come first, in the first zeroed_counts_ doubles; every other slot a
+  // group reads it has written first.
+  std::size_t zeroed_counts_ = 0;
 
   // A group's counts for the tally, lane by lane, summed over the groups of
   // a call and only then made whole numbers: visits by star, then the ways
