@@ -45,13 +45,13 @@ struct LaneDecisions {
 
 // log j! from the table, for whole j in 0 .. kFactorialTable - 1 (larger j
 // read its last entry).
+template <class Unit>
 LANE_INLINE LaneVector lane_table_log_factorial(LaneVector j) {
   const LaneVector clamped =
       select(j < kFactorialTable - 1.0, j, LaneVector{} + (kFactorialTable - 1.0));
   // A whole number below 2^52 plus 2^52 has the number in its low bits.
   const LaneBits index = bits_of(clamped + 0x1p52) & (kFactorialTable - 1);
-  const auto& table = log_factorial_table();
-  return LaneVector{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+  return Unit::gather(log_factorial_table(), index);
 }
 
 // binomial_btrs_full_test's decisions for the lanes in tested of one
@@ -115,7 +115,7 @@ LANE_INLINE LaneDecisions ptrs_full_decisions(const PtrsHatOf<LaneVector>& hat, 
            0.5 * (magnitude(log_mean) + magnitude(ratio)) + 1.0;
   }
   if (Unit::any(tested & by_table)) {
-    const LaneVector log_factorial = lane_table_log_factorial(k);
+    const LaneVector log_factorial = lane_table_log_factorial<Unit>(k);
     log_f = select(by_table, poisson_log_pmf_by_table(k, mean, log_mean, log_factorial), log_f);
     size = select(by_table, mean + k * magnitude(log_mean) + log_factorial, size);
   }

@@ -92,6 +92,11 @@ struct BaselineLanes {
   LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
     return select(where, a, b);
   }
+  // table[index[l]] in lane l, each index within the table's N entries.
+  template <std::size_t N>
+  LANE_INLINE static LaneVector gather(const std::array<double, N>& table, LaneBits index) {
+    return LaneVector{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+  }
 };
 #if defined(__x86_64__) && defined(__GNUC__)
 struct Avx2Lanes {
@@ -109,6 +114,16 @@ struct Avx2Lanes {
   LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
     LaneVector out;
     asm("vblendvpd %3, %1, %2, %0" : "=x"(out) : "x"(a), "x"(b), "x"(where));
+    return out;
+  }
+  // One gather for four loads and the moves that join them.
+  template <std::size_t N>
+  LANE_INLINE static LaneVector gather(const std::array<double, N>& table, LaneBits index) {
+    LaneVector out;
+    LaneMask all = LaneMask{} - 1;  // the gather clears it as it loads
+    asm("vgatherqpd %1, (%3,%4,8), %0"
+        : "=&x"(out), "+&x"(all)
+        : "m"(table), "r"(table.data()), "x"(index));
     return out;
   }
 };

@@ -203,9 +203,11 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
           }
         }
       }
-      k = select(accepted, lane_floor(x), k);
+      k = select(accepted, x, k);
       pending &= ~accepted;
     } while (Unit::any(pending));
+    // The accepted proposals' floors, once; the other lanes' 0 stays 0.
+    k = lane_floor(k);
     if (params.flip) k = select(btrs, count - k, k);
   }
   LaneMask alone = ~btrs & (count != 0.0);
@@ -253,9 +255,8 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   const LaneBits words = rng.next();
   // The word's independent bits: the layer, the sign and the position.
   const LaneBits layer = words & (kZigguratLayers - 1);
-  const LaneVector width{z.x[layer[0]], z.x[layer[1]], z.x[layer[2]], z.x[layer[3]]};
-  const LaneVector inner{z.x[layer[0] + 1], z.x[layer[1] + 1], z.x[layer[2] + 1],
-                         z.x[layer[3] + 1]};
+  const LaneVector width = Unit::gather(z.x, layer);
+  const LaneVector inner = Unit::gather(z.x, layer + 1);
   const LaneVector position = lane_unit(words) * width;
   const LaneMask inside = position < inner;
   // Bit 8 becomes the sign bit (SSE2 has no comparison of 64-bit words).
@@ -339,9 +340,10 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
             }
           }
         }
-        drawn = select(accepted, lane_floor(x), drawn);
+        drawn = select(accepted, x, drawn);
         pending &= ~accepted;
       } while (Unit::any(pending));
+      drawn = lane_floor(drawn);
     }
     const LaneMask small_mean = gamma & ~ptrs;
     if (Unit::any(small_mean)) {
