@@ -6,7 +6,11 @@
 # sampler's lanes need WebAssembly's vector instructions to be faster than
 # one trial at a time (every browser since Chrome 91, Firefox 89 and Safari
 # 16.4; the exceptions already need Chrome 95, Firefox 100 and Safari 15.2).
-target_compile_options(enhsim_core PUBLIC -fwasm-exceptions -msimd128)
+# The conversions that do not trap spare the one-at-a-time samplers a range
+# test at each double to integer; with bulk memory and sign extension they
+# are older still (Chrome 75, Firefox 79, Safari 15).
+target_compile_options(enhsim_core PUBLIC -fwasm-exceptions -msimd128 -mnontrapping-fptoint
+                                          -mbulk-memory -msign-ext)
 
 add_executable(enhsim_engine src/web/web_entry.cpp src/web/web_exports.cpp)
 target_link_libraries(enhsim_engine PRIVATE enhsim_core)
