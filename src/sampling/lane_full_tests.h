@@ -68,7 +68,7 @@ LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialPar
                                                  LaneVector alpha, LaneVector u, LaneVector v,
                                                  LaneVector x, LaneMask tested) {
   assert(!Unit::any(tested & ~btrs_in_range(hat, x)));
-  const LaneVector k = select(tested, lane_floor(select(tested, x, LaneVector{})), m);
+  const LaneVector k = select(tested, Unit::floor(select(tested, x, LaneVector{})), m);
   const LaneVector scaled_v = btrs_scaled_v(alpha, hat, u, v);
   const LaneVector distance = magnitude(k - m);
   const LaneMask at_mode = tested & (distance == 0.0);
@@ -99,7 +99,7 @@ LANE_INLINE LaneDecisions ptrs_full_decisions(const PtrsHatOf<LaneVector>& hat, 
                                               LaneVector u, LaneVector v, LaneVector x,
                                               LaneMask tested) {
   assert(!Unit::any(tested & ~ptrs_in_range(x)));
-  const LaneVector k = select(tested, lane_floor(x), LaneVector{} + kFactorialTable);
+  const LaneVector k = select(tested, Unit::floor(x), LaneVector{} + kFactorialTable);
   const LaneVector& mean = hat.mean;
   const LaneVector us = 0.5 - magnitude(u - 0.5);
   const LaneMask outright = (us < 0.013) & (v > us);

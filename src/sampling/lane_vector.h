@@ -44,6 +44,13 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return where < 0 ? a : b;
 }
+// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
+// 2^52 rounds x to an integer, which is one too high when it rounded up.
+LANE_INLINE LaneVector lane_floor(LaneVector x) {
+  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
+  return select(rounded > x, rounded - 1.0, rounded);
+}
+
 // For a unit's select_by_sign only: the lanes whose word has its lowest bit
 // set, that bit moved to the sign (one shift, no comparison).
 LANE_INLINE bool low_bit_set(std::uint64_t e) { return (e & 1) != 0; }
@@ -97,6 +104,20 @@ struct BaselineLanes {
   LANE_INLINE static LaneVector gather(const std::array<double, N>& table, LaneBits index) {
     return LaneVector{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
   }
+  // lane_floor(x), where WebAssembly has a floor of its own.
+  LANE_INLINE static LaneVector floor(LaneVector x) {
+#if defined(__wasm_simd128__)
+    using Half = double __attribute__((vector_size(16)));
+    Half halves[2];
+    std::memcpy(halves, &x, sizeof halves);
+    halves[0] = __builtin_wasm_floor_f64x2(halves[0]);
+    halves[1] = __builtin_wasm_floor_f64x2(halves[1]);
+    std::memcpy(&x, halves, sizeof x);
+    return x;
+#else
+    return lane_floor(x);
+#endif
+  }
 };
 #if defined(__x86_64__) && defined(__GNUC__)
 struct Avx2Lanes {
@@ -126,15 +147,16 @@ struct Avx2Lanes {
         : "m"(table), "r"(table.data()), "x"(index));
     return out;
   }
+  // lane_floor(x) in one rounding toward minus infinity (9: without the
+  // inexact exception).
+  LANE_INLINE static LaneVector floor(LaneVector x) {
+    LaneVector out;
+    asm("vroundpd $9, %1, %0" : "=x"(out) : "x"(x));
+    return out;
+  }
 };
 #endif
 
-// floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
-// 2^52 rounds x to an integer, which is one too high when it rounded up.
-LANE_INLINE LaneVector lane_floor(LaneVector x) {
-  const LaneVector rounded = (x + 0x1p52) - 0x1p52;
-  return select(rounded > x, rounded - 1.0, rounded);
-}
 
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }

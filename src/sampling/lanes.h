@@ -180,7 +180,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     // everything else.
     const BtrsHatOf<LaneVector> hat = btrs_hat(count, params);
     // The full tests' constants, the same each round.
-    const LaneVector mode = lane_floor((count + 1.0) * params.p);
+    const LaneVector mode = Unit::floor((count + 1.0) * params.p);
     const LaneVector alpha = btrs_alpha(count, params, hat);
     LaneMask pending = btrs;
     do {
@@ -207,7 +207,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       pending &= ~accepted;
     } while (Unit::any(pending));
     // The accepted proposals' floors, once; the other lanes' 0 stays 0.
-    k = lane_floor(k);
+    k = Unit::floor(k);
     if (params.flip) k = select(btrs, count - k, k);
   }
   LaneMask alone = ~btrs & (count != 0.0);
@@ -343,7 +343,7 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         drawn = select(accepted, x, drawn);
         pending &= ~accepted;
       } while (Unit::any(pending));
-      drawn = lane_floor(drawn);
+      drawn = Unit::floor(drawn);
     }
     const LaneMask small_mean = gamma & ~ptrs;
     if (Unit::any(small_mean)) {
