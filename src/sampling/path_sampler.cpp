@@ -138,7 +138,7 @@ template <class Unit>
 LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
                                         LaneTally& tally, TrialRecord* second) {
   assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
-  // Slot s of lane l is counts[s * kSamplerLanes + l].
+  // Lane l's count of the slot whose counts begin at s is counts[s + l].
   double* const counts = lane_counts_.data();
   for (std::size_t c = 0; c < zeroed_counts_; c += kZeroedAtOnce * kSamplerLanes) {
     for (std::size_t s = 0; s < kZeroedAtOnce; ++s) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sampling/path_sampler.h"
 #include "support/pmf_fit.h"
 #include "support/statistics.h"
 
@@ -64,6 +65,9 @@ TEST(LaneNumbers, UniformsStayInsideTheIntervalAndFloorsAreExact) {
   for (const double x : xs) {
     EXPECT_EQ(lane_floor(LaneVector{} + x)[0], std::floor(x)) << x;
   }
+  for (const double x : xs) {
+    EXPECT_EQ(BaselineLanes::floor(LaneVector{} + x)[0], std::floor(x)) << x;
+  }
   // uniform_open's draw of each word, bit for bit, both sides of the top bit.
   Rng rng(5);
   for (int i = 0; i < 1000; ++i) {
@@ -77,6 +81,60 @@ TEST(LaneNumbers, UniformsStayInsideTheIntervalAndFloorsAreExact) {
     }
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The AVX2 unit's own instructions on the test's inputs, for the test below:
+// they stand only in code compiled for AVX2, and the vectors pass by
+// reference, never by value, between it and the baseline's code.
+struct UnitCase {
+  LaneVector xs[3];
+  LaneBits index;
+  LaneMask where;
+  LaneVector a;
+  LaneVector b;
+};
+struct UnitResults {
+  LaneVector floors[3];
+  LaneVector gathered;
+  LaneVector blended;
+};
+__attribute__((target("avx2"))) void avx2_results(const UnitCase& c, UnitResults& out) {
+  for (int i = 0; i < 3; ++i) out.floors[i] = Avx2Lanes::floor(c.xs[i]);
+  out.gathered = Avx2Lanes::gather(log_factorial_table(), c.index);
+  out.blended = Avx2Lanes::select_by_sign(c.where, c.a, c.b);
+}
+
+// The AVX2 unit's floor, gather and blend by sign bits give the baseline's
+// results: a floor at and just below whole numbers up to 2^52, the table's
+// first and last entries, and a blend that reads the sign bit alone.
+TEST(LaneUnits, TheAvx2UnitsOwnInstructionsGiveTheBaselines) {
+  if (!PathSampler::supports(PathSampler::VectorUnit::kAvx2)) GTEST_SKIP() << "no AVX2";
+  const UnitCase c = {
+      {{0.0, 0.5, 1.0, std::nextafter(7.0, 0.0)},
+       {2.5, 1e6 - 0.5, 1e6, 0x1p51 + 0.5},
+       {0x1p52 - 1.0, 0x1p52 - 0.5, 0.25, 3.0}},
+      {0, 1, kFactorialTable - 2, kFactorialTable - 1},
+      // Lanes 1 and 3 have their sign bit set, lane 2 every bit but it.
+      {0, static_cast<std::int64_t>(1ULL << 63), static_cast<std::int64_t>(~(1ULL << 63)), -1},
+      {1.0, 2.0, 3.0, 4.0},
+      {-1.0, -2.0, -3.0, -4.0}};
+  UnitResults avx2;
+  avx2_results(c, avx2);
+  const LaneVector gathered = BaselineLanes::gather(log_factorial_table(), c.index);
+  const LaneVector blended = BaselineLanes::select_by_sign(c.where, c.a, c.b);
+  for (int l = 0; l < kSamplerLanes; ++l) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(avx2.floors[i][l], std::floor(c.xs[i][l])) << c.xs[i][l];
+    }
+    EXPECT_EQ(avx2.gathered[l], gathered[l]) << "entry " << c.index[l];
+    EXPECT_EQ(avx2.blended[l], blended[l]) << "lane " << l;
+  }
+  EXPECT_EQ(blended[0], -1.0);
+  EXPECT_EQ(blended[1], 2.0);
+  EXPECT_EQ(blended[2], -3.0);
+  EXPECT_EQ(blended[3], 4.0);
+}
+#endif
 
 // A generator whose next word is the given one: xoshiro256**'s word is
 // rotl(s1 5, 7) 9, which is inverted for s1; its other words from fill.
