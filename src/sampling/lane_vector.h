@@ -157,7 +157,6 @@ struct Avx2Lanes {
 };
 #endif
 
-
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
 
