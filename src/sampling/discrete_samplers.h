@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
@@ -102,6 +103,24 @@ template <class T>
 LANE_INLINE T binomial_inversion_ratio(T n, T k, const BinomialParams& params) {
   return params.ratio * (n - k + 1.0) / k;
 }
+// binomial_inversion_start for the small counts of one params, each taken
+// once: the path sampler's splits draw by inversion from many small counts.
+class BinomialInversionStarts {
+ public:
+  // The counts below this are kept.
+  static constexpr int kKept = 128;
+  BinomialInversionStarts() = default;
+  explicit BinomialInversionStarts(const BinomialParams& params);
+  // binomial_inversion_start(n, params), for the params given, n a whole
+  // number >= 0.
+  double operator()(double n, const BinomialParams& params) const {
+    return n < static_cast<double>(starts_.size()) ? starts_[static_cast<std::size_t>(n)]
+                                                   : binomial_inversion_start(n, params);
+  }
+
+ private:
+  std::vector<double> starts_;
+};
 
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.

@@ -168,7 +168,8 @@ LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector 
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
 template <class Unit = BaselineLanes>
-LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params) {
+LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const BinomialParams& params,
+                                     const BinomialInversionStarts* starts = nullptr) {
   const LaneVector& n = count;
   const LaneMask btrs = binomial_by_btrs(count, params) & (count < kLaneCountLimit);
   LaneVector k{};
@@ -225,7 +226,8 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
     if (Unit::any(inversion)) {
       LaneVector first{};
       for (int l = 0; l < kSamplerLanes; ++l) {
-        if (inversion[l]) first[l] = binomial_inversion_start(n[l], params);
+        if (!inversion[l]) continue;
+        first[l] = starts ? (*starts)(n[l], params) : binomial_inversion_start(n[l], params);
       }
       small =
           select(inversion,

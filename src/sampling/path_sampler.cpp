@@ -51,7 +51,8 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
         moves_.push_back({direct, into, out});
       } else {
         const double via = chain.at(path.i, k) / leave * chain.at(k, path.j);
-        splits_.push_back({direct, into, out, binomial_params(via, path.direct)});
+        const BinomialParams params = binomial_params(via, path.direct);
+        splits_.push_back({direct, into, out, params, BinomialInversionStarts(params)});
       }
     }
     r.end_move = static_cast<std::int32_t>(moves_.size());
@@ -189,7 +190,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       const Split& split = splits[t];
       // A split of no traversals in any lane still costs only its setup.
       const LaneVector all = load(at(split.direct));
-      const LaneVector m = lane_binomial<Unit>(rng, all, split.via);
+      const LaneVector m = lane_binomial<Unit>(rng, all, split.via, &split.starts);
       store(all - m, at(split.direct));
       store(load(at(split.into)) + m, at(split.into));
       store(load(at(split.out)) + m, at(split.out));

@@ -50,10 +50,11 @@ class PathSampler {
   // through k: w = P_ik P_kj / leave_k / P'_ij is the share of its
   // traversals that do.
   struct Split {
-    std::int32_t direct;  // count slot of (i, j)
-    std::int32_t into;    // slot of (i, k)
-    std::int32_t out;     // slot of (k, j)
-    BinomialParams via;   // success: through k
+    std::int32_t direct;             // count slot of (i, j)
+    std::int32_t into;               // slot of (i, k)
+    std::int32_t out;                // slot of (k, j)
+    BinomialParams via;              // success: through k
+    BinomialInversionStarts starts;  // via's, for the small counts
   };
   // A way (i, j) that did not exist before k was removed: every traversal
   // passes k, and no draw is needed.
