@@ -130,9 +130,28 @@ LANE_INLINE LaneDecisions ptrs_full_decisions(const PtrsHatOf<LaneVector>& hat, 
 // where log u and gamma_log_bound lie farther apart than the margin, which
 // covers both sides' rounding as for PTRS above (each below a few ulps of
 // the magnitudes it sums: log u, x^2 / 2 and d times the terms in t).
+//
+// Most of those lanes are accepted first without a logarithm. The bound is
+// 3 d (log1p t - t + t^2 / 2 - t^3 / 3) (as x^2 / 2 = 4.5 d t^2, to rounding
+// far below kLaneTestAbsolute), whose series' remainder past t^4 is positive
+// for t >= 0 and for -1/4 <= t < 0 below |t|^5 / (5 (3/4)^5) <= 0.211 t^4:
+// for |t| <= 1/4 the bound is at least -1.3822 d t^4 = -0.017064 x^4 / d
+// (t = c x, c^2 = 1 / (9 d)); and log u <= u - 1. So where 1 - u exceeds
+// kGammaQuarticSqueeze x^4 / d by more than the margin, log u lies below the
+// bound by more: the margin's size there is at most 2 (1 - u) (u >= 1/2),
+// x^2 / 2 and 8 d |t| (|log1p t| <= |t| / (3/4)).
+inline constexpr double kGammaQuarticSqueeze = 0.0171;
 template <class Unit = BaselineLanes>
 LANE_INLINE LaneDecisions gamma_full_decisions(const GammaHatOf<LaneVector>& hat, LaneVector x,
                                                LaneVector t, LaneVector u, LaneMask tested) {
+  const LaneVector below_one = 1.0 - u;
+  const LaneVector x2 = x * x;
+  const LaneVector squeeze_margin =
+      kLaneTestRelative * (2.0 * below_one + 0.5 * x2 + 8.0 * (hat.d * magnitude(t))) +
+      kLaneTestAbsolute;
+  const LaneMask squeezed = tested & (magnitude(t) <= 0.25) & (u >= 0.5) &
+                            (below_one - kGammaQuarticSqueeze * (x2 * x2) / hat.d > squeeze_margin);
+  if (!Unit::any(tested & ~squeezed)) return {squeezed, squeezed, squeeze_margin};
   const LaneVector lane_t = select(tested, t, LaneVector{});
   const LaneVector log1p_t = logarithm_1p(lane_t);
   const LaneVector bound = gamma_log_bound(hat, x, lane_t, log1p_t);
@@ -143,6 +162,6 @@ LANE_INLINE LaneDecisions gamma_full_decisions(const GammaHatOf<LaneVector>& hat
   const LaneVector size = magnitude(log_u) + 0.5 * (x * x) + hat.d * size_t_terms;
   const LaneVector margin = kLaneTestRelative * size + kLaneTestAbsolute;
   const LaneVector gap = bound - log_u;
-  const LaneMask decided = tested & (magnitude(gap) > margin);
-  return {decided, decided & (gap > 0.0), margin};
+  const LaneMask decided = tested & (squeezed | (magnitude(gap) > margin));
+  return {decided, decided & (squeezed | (gap > 0.0)), margin};
 }
