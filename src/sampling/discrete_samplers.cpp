@@ -196,26 +196,6 @@ double log_factorial_difference(std::int64_t a, std::int64_t b) {
          stirling_tail(y);
 }
 
-LogRange log_range(double x) {
-  assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
-  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
-  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  constexpr int kMantissaBits = 52;
-  const auto exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
-  bits =
-      (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1023} << kMantissaBits);
-  double m = 0.0;
-  std::memcpy(&m, &bits, sizeof m);
-  constexpr double kLog2 = 0.69314718055994530942;
-  constexpr double kLogLog2 = -0.36651292058166432701;
-  // Far more than the rounding of these few operations.
-  constexpr double kMargin = 1e-9;
-  const double base = static_cast<double>(exponent) * kLog2;
-  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
-}
-
 LogRange binomial_log_ratio_range(double km, double npq) {
   assert(binomial_squeeze_applies(km, npq));
   const double rho = km / npq * ((km * (km / 3.0 + 0.625) + 1.0 / 6.0) / npq + 0.5);

@@ -10,9 +10,12 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "sampling/lane_vector.h"
@@ -55,17 +58,34 @@ struct BinomialParams {
 constexpr bool binomial_squeeze_applies(double km, double npq) {
   return km > 20.0 && km < npq / 2.0 - 1.0;
 }
-struct LogRange {
-  double low;
-  double high;
+template <class T>
+struct LogRangeOf {
+  T low;
+  T high;
 };
+using LogRange = LogRangeOf<double>;
 // Requires binomial_squeeze_applies(km, npq).
 LogRange binomial_log_ratio_range(double km, double npq);
 
 // A range that holds log(x), about 0.06 wide, from x's binary exponent and two
 // straight lines through its mantissa: a comparison of log(x) with a number
-// outside it needs no logarithm. Requires x positive, normal and finite.
-LogRange log_range(double x);
+// outside it needs no logarithm. Requires x positive, normal and finite; for
+// a double and, lane by lane with the same operations, a vector.
+template <class T>
+LANE_INLINE LogRangeOf<T> log_range(T x) {
+  if constexpr (std::is_same_v<T, double>) {
+    assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
+  }
+  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
+  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
+  const T m = binary_mantissa(x);
+  constexpr double kLog2 = 0.69314718055994530942;
+  constexpr double kLogLog2 = -0.36651292058166432701;
+  // Far more than the rounding of these few operations.
+  constexpr double kMargin = 1e-9;
+  const T base = binary_exponent(x) * kLog2;
+  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
+}
 
 // Below this many the log factorial comes from a table; above it Stirling's
 // series with three correction terms, whose first term left out is below

@@ -91,6 +91,46 @@ LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialPar
   return out;
 }
 
+// poisson_ptrs_full_test's decisions, as ptrs_full_decisions's, that need no
+// logarithm: the outright rejections, and past the factorial table, where
+// |r| <= 1/4 for r = (mean - k) / k, log(scaled_v) by log_range against a
+// range of log f(k) by Stirling's series, with k log1p(r) taken to r^4 and
+// its remainder below k |r|^5 / (5 (3/4)^5) < 0.85 k |r|^5, and 0.5 log k
+// by log_range; Stirling's remaining terms lie between 0 and 1 / (12 k),
+// below kStirlingTailPastTable. The margin is ptrs_full_decisions's, its
+// logarithms' sizes taken from their ranges (|log1p r| <= 2 |r|, so
+// |log mean| <= log k + 2 |r|).
+inline constexpr double kStirlingTailPastTable = 1.0 / (12.0 * (kFactorialTable - 1));
+template <class Unit = BaselineLanes>
+LANE_INLINE LaneDecisions ptrs_range_decisions(const PtrsHatOf<LaneVector>& hat, LaneVector u,
+                                               LaneVector v, LaneVector x, LaneMask tested) {
+  assert(!Unit::any(tested & ~ptrs_in_range(x)));
+  const LaneVector k = select(tested, Unit::floor(x), LaneVector{} + kFactorialTable);
+  const LaneVector& mean = hat.mean;
+  const LaneVector us = 0.5 - magnitude(u - 0.5);
+  const LaneMask outright = tested & (us < 0.013) & (v > us);
+  const LaneVector r = (mean - k) / k;
+  const LaneVector size_r = magnitude(r);
+  const LaneMask ranged = tested & ~outright & (k >= kFactorialTable) & (size_r <= 0.25);
+  if (!Unit::any(ranged)) return {outright, LaneMask{}, LaneVector{}};
+  const LogRangeOf<LaneVector> near_v =
+      log_range(select(ranged, ptrs_scaled_v(hat, us, v), LaneVector{} + 1.0));
+  const LogRangeOf<LaneVector> log_k = log_range(select(ranged, k, LaneVector{} + 1.0));
+  const LaneVector series = k * (r * (1.0 - r * (0.5 - r * (1.0 / 3.0 - r * 0.25))));
+  const LaneVector size_r2 = size_r * size_r;
+  const LaneVector rest = 0.85 * (k * (size_r2 * size_r2 * size_r));
+  const LaneVector middle = (k - mean) + series - kHalfLog2Pi;
+  const LaneVector low = middle - rest - 0.5 * log_k.high - kStirlingTailPastTable;
+  const LaneVector high = middle + rest - 0.5 * log_k.low;
+  const LaneVector log_v_size = select(near_v.low < 0.0, -near_v.low, near_v.high);
+  const LaneVector size = magnitude(k - mean) + k * (2.0 * size_r) +
+                          0.5 * (log_k.high + 4.0 * size_r) + 1.0 + log_v_size;
+  const LaneVector margin = kLaneTestRelative * size + kLaneTestAbsolute;
+  const LaneMask accepted = ranged & (near_v.high < low - margin);
+  const LaneMask rejected = ranged & (near_v.low > high + margin);
+  return {outright | accepted | rejected, accepted, margin};
+}
+
 // poisson_ptrs_full_test's decisions for the lanes in tested, each of which
 // draws by PTRS with its proposal x in range and not quickly accepted, from
 // log_mean = log(hat.mean).

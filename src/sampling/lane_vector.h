@@ -157,6 +157,27 @@ struct Avx2Lanes {
 };
 #endif
 
+// x = 2^e m with m in [1, 2), for x positive, normal and finite: e (as a
+// double, exact, without an integer conversion) and m, from the bits.
+LANE_INLINE double binary_exponent(double x) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return static_cast<double>(static_cast<int>(bits >> 52) - 1023);
+}
+LANE_INLINE LaneVector binary_exponent(LaneVector x) {
+  return vector_of((bits_of(x) >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
+}
+LANE_INLINE double binary_mantissa(double x) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52);
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+LANE_INLINE LaneVector binary_mantissa(LaneVector x) {
+  return vector_of((bits_of(x) & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
+}
+
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
 

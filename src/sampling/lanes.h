@@ -324,16 +324,18 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
         LaneMask accepted = pending & fits & ptrs_quick_accepts(poisson_hat, u, v, x);
         const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
         if (Unit::any(tested)) {
-          LaneMask alone_tested = tested;
-          if (lanes_set(tested) >= kPtrsLanesTestedTogether) {
+          const LaneDecisions ranged = ptrs_range_decisions<Unit>(poisson_hat, u, v, x, tested);
+          accepted |= ranged.accepted;
+          LaneMask alone_tested = tested & ~ranged.decided;
+          if (lanes_set(alone_tested) >= kPtrsLanesTestedTogether) {
             if (!have_log_mean) {
               log_mean = logarithm(select(ptrs, mean, LaneVector{} + kSmallMean));
               have_log_mean = true;
             }
             const LaneDecisions decisions =
-                ptrs_full_decisions<Unit>(poisson_hat, log_mean, u, v, x, tested);
+                ptrs_full_decisions<Unit>(poisson_hat, log_mean, u, v, x, alone_tested);
             accepted |= decisions.accepted;
-            alone_tested = tested & ~decisions.decided;
+            alone_tested &= ~decisions.decided;
           }
           for (int l = 0; l < kSamplerLanes; ++l) {
             if (alone_tested[l] &&

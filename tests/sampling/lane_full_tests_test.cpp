@@ -149,6 +149,7 @@ TEST(LaneFullTests, PoissonDecidesAsTheScalarTest) {
     const LaneVector log_mean = logarithm(means_of);
     int undecided = 0;
     int accepted = 0;
+    int ranged = 0;
     double chances = 0.0;
     for (std::size_t i = 0; i < proposals.size(); ++i) {
       const Proposal& p = proposals[i];
@@ -169,6 +170,18 @@ TEST(LaneFullTests, PoissonDecidesAsTheScalarTest) {
       }
       const bool scalar = poisson_ptrs_full_test(hat, p.u, p.v, p.x);
       accepted += scalar;
+      // The decisions without a logarithm, where they are taken, too.
+      const LaneDecisions r = ptrs_range_decisions(lane_hat, u, v, x, tested);
+      for (int other = 0; other < 4; ++other) {
+        if (other != l) {
+          ASSERT_EQ(r.decided[other], 0);
+        }
+      }
+      if (r.decided[l]) {
+        ++ranged;
+        ASSERT_EQ(r.accepted[l] != 0, scalar)
+            << "by range: mean " << mean << ", u " << p.u << ", v " << p.v << ", x " << p.x;
+      }
       chances += undecided_chance(p.u, hat.v_r, d.margin[l]);
       if (!d.decided[l]) {
         ++undecided;
@@ -180,6 +193,37 @@ TEST(LaneFullTests, PoissonDecidesAsTheScalarTest) {
     EXPECT_GT(accepted, 0) << mean;
     EXPECT_LT(accepted, static_cast<int>(proposals.size())) << mean;
     EXPECT_LE(undecided, chances + 6.0 * std::sqrt(chances) + 1.0) << mean;
+    // Past the table the ranges decide most proposals.
+    if (mean >= 1e3) {
+      EXPECT_GT(ranged, static_cast<int>(proposals.size()) / 2) << mean;
+    }
+    // And never wrongly near the boundary, where v is a hair from the v at
+    // which scaled_v is f(k): the series' remainder matters there.
+    for (std::size_t i = 0; i < 300 && i < proposals.size(); ++i) {
+      const Proposal& p = proposals[i];
+      const double k = std::floor(p.x);
+      const double us = 0.5 - std::abs(p.u - 0.5);
+      const double at =
+          std::exp(-mean + k * std::log(mean) - std::lgamma(k + 1.0)) / ptrs_scaled_v(hat, us, 1.0);
+      for (const double off : {-3e-3, -1e-3, -3e-4, 3e-4, 1e-3, 3e-3}) {
+        const double v = at * (1.0 + off);
+        if (!(v > 0.0 && v < 1.0)) continue;
+        LaneVector lane_u = LaneVector{} + 0.5;
+        LaneVector lane_v = LaneVector{} + 0.5;
+        LaneVector lane_x = lane_hat.mean;
+        lane_u[0] = p.u;
+        lane_v[0] = v;
+        lane_x[0] = p.x;
+        LaneMask tested{};
+        tested[0] = -1;
+        const LaneDecisions r = ptrs_range_decisions(lane_hat, lane_u, lane_v, lane_x, tested);
+        if (r.decided[0]) {
+          ASSERT_EQ(r.accepted[0] != 0, poisson_ptrs_full_test(hat, p.u, v, p.x))
+              << "near the boundary: mean " << mean << ", u " << p.u << ", v " << v << ", x "
+              << p.x;
+        }
+      }
+    }
   }
 }
 
