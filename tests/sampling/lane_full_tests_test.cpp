@@ -206,8 +206,9 @@ TEST(LaneFullTests, PoissonDecidesAsTheScalarTest) {
       const double at =
           std::exp(-mean + k * std::log(mean) - std::lgamma(k + 1.0)) / ptrs_scaled_v(hat, us, 1.0);
       for (const double off : {-3e-3, -1e-3, -3e-4, 3e-4, 1e-3, 3e-3}) {
+        // A uniform is never below 2^-53, nor then scaled_v below a normal double.
         const double v = at * (1.0 + off);
-        if (!(v > 0.0 && v < 1.0)) continue;
+        if (!(v >= 0x1p-53 && v < 1.0)) continue;
         LaneVector lane_u = LaneVector{} + 0.5;
         LaneVector lane_v = LaneVector{} + 0.5;
         LaneVector lane_x = lane_hat.mean;
