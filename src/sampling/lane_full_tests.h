@@ -1,14 +1,18 @@
-// The full tests of BTRS and PTRS for all tested lanes at once. Each lane is
-// decided only where its decision is sure to be the one the one-at-a-time
-// full test makes; the others are left undecided, for that test to decide.
+// The full tests of BTRS, PTRS and the gamma for all tested lanes at once.
+// Each lane is decided only where its decision is sure to be the one the
+// one-at-a-time full test makes; the others are left undecided, for that
+// test to decide.
 //
 // BTRS's lanes are decided at the mode and by the convex squeeze, with the
 // one-at-a-time squeeze's own operations (binomial_convex_bounds), a few
 // multiplications and no logarithm: far cheaper than one one-at-a-time test,
-// and few lanes are left to that test. PTRS's decisions need logarithms and cost
-// about as much as two one-at-a-time tests: they are taken for rounds that
-// test kPtrsLanesTestedTogether lanes or more, a lone lane's by the scalar
-// test.
+// and few lanes are left to that test. PTRS's lanes are decided first
+// without a logarithm where ranges of both sides decide them
+// (ptrs_range_decisions); the rest need logarithms, which cost about as much
+// as two one-at-a-time tests: they are taken for rounds that leave
+// kPtrsLanesTestedTogether lanes or more, a lone lane's by the scalar test.
+// The gamma's lanes are mostly accepted by a squeeze without a logarithm,
+// the rest with them (gamma_full_decisions).
 //
 // Why a PTRS decision far enough from the boundary is the scalar test's:
 // each of the scalar test's ways to decide (the comparison of log_range's
@@ -199,7 +203,7 @@ LANE_INLINE LaneDecisions gamma_full_decisions(const GammaHatOf<LaneVector>& hat
   const LaneVector size_t_terms =
       3.0 * magnitude(log1p_t) +
       magnitude(lane_t) * (3.0 + magnitude(lane_t) * (3.0 + magnitude(lane_t)));
-  const LaneVector size = magnitude(log_u) + 0.5 * (x * x) + hat.d * size_t_terms;
+  const LaneVector size = magnitude(log_u) + 0.5 * x2 + hat.d * size_t_terms;
   const LaneVector margin = kLaneTestRelative * size + kLaneTestAbsolute;
   const LaneVector gap = bound - log_u;
   const LaneMask decided = tested & (squeezed | (magnitude(gap) > margin));
