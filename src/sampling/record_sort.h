@@ -17,7 +17,10 @@
 
 namespace record_sort_detail {
 
-inline constexpr int kDigitBits = 11;
+// Five digits of twelve bits and the top four: those hold the sign and the
+// exponent's top bits, the same for every value from 2 up to 2^256, so a
+// sort of costs makes five passes, over tables that stay in cache.
+inline constexpr int kDigitBits = 12;
 inline constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
 inline constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 // Below this many records the passes' fixed cost outweighs their gain.

@@ -41,6 +41,7 @@ std::vector<TrialRecord> numbered(const std::vector<double>& costs) {
 }
 
 TEST(SortByCost, OrdersAsAStableSortDoes) {
+  constexpr std::uint64_t kDigitValues = std::uint64_t{1} << record_sort_detail::kDigitBits;
   Rng rng(12);
   std::vector<double> wide, ties, low_bits, two_digits, spread;
   for (int i = 0; i < 5000; ++i) {
@@ -49,8 +50,8 @@ TEST(SortByCost, OrdersAsAStableSortDoes) {
     wide.push_back(i % 97 == 0 ? 0.0 : std::ldexp(r, static_cast<int>(rng.below(2098)) - 1074));
     ties.push_back(1000.0 * rng.below(7));
     // One digit of the key varies (an odd number of passes), or two (even).
-    low_bits.push_back(1.0 + rng.below(2048) * 0x1p-52);
-    two_digits.push_back(1.0 + rng.below(1 << 22) * 0x1p-52);
+    low_bits.push_back(1.0 + rng.below(kDigitValues) * 0x1p-52);
+    two_digits.push_back(1.0 + rng.below(kDigitValues * kDigitValues) * 0x1p-52);
     spread.push_back(1e8 * r);
   }
   expect_sorts_like_a_stable_sort(numbered(wide), "zero to the largest doubles");
