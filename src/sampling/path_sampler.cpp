@@ -86,10 +86,21 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   // self-loop slot too, also when no lane visits it. A slot whose first use
   // in that order adds to it or reads it holds what the group before left
   // there, unless it is zeroed; one whose first use stores it does not need it.
+  //
+  // A move leaves its direct slot as it found it: every traversal of (i, j)
+  // passed k, so (i, j) did not exist when k was removed, and no state
+  // removed before k (put back after it) reads or writes it. What the move
+  // read stays there until the next group's first use, which stores it or
+  // finds it zeroed.
   std::vector<bool> used(static_cast<std::size_t>(slots), false);
   std::vector<std::int32_t> zeroed;
-  const auto store_first = [&](std::int32_t at) { used[at] = true; };
+  std::vector<bool> moved_out(static_cast<std::size_t>(slots), false);
+  const auto store_first = [&](std::int32_t at) {
+    assert(!moved_out[at]);
+    used[at] = true;
+  };
   const auto add_first = [&](std::int32_t at) {
+    assert(!moved_out[at]);
     if (!used[at]) zeroed.push_back(at);
     used[at] = true;
   };
@@ -98,6 +109,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   for (const Removed& r : removed_) {
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
       for (std::int32_t at : {moves_[t].direct, moves_[t].into, moves_[t].out}) add_first(at);
+      moved_out[moves_[t].direct] = true;
     }
     for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
       for (std::int32_t at : {splits_[t].direct, splits_[t].into, splits_[t].out}) add_first(at);
@@ -181,7 +193,6 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
       const Move& move = moves[t];
       const LaneVector n = load(at(move.direct));
-      store(LaneVector{}, at(move.direct));
       store(load(at(move.into)) + n, at(move.into));
       store(load(at(move.out)) + n, at(move.out));
       entries += n;
