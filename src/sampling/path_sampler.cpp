@@ -73,6 +73,27 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
     }
   }
 
+  // The state put back last is summed where nothing reads what its moves
+  // write but the destructions, each from a way of its own: then its visits
+  // are the sum of its ways' counts, and the destructions read each count
+  // where it is.
+  if (!removed_.empty()) {
+    const Removed& last = removed_.back();
+    std::vector<std::int32_t> intos;
+    for (std::int32_t t = last.first_move; t < last.end_move; ++t) intos.push_back(moves_[t].into);
+    std::sort(intos.begin(), intos.end());
+    last_summed_ = last.self_slot < 0 && last.first_split == last.end_split &&
+                   std::adjacent_find(intos.begin(), intos.end()) == intos.end();
+  }
+  if (last_summed_) {
+    const Removed& last = removed_.back();
+    for (Destruction& d : destructions_) {
+      for (std::int32_t t = last.first_move; t < last.end_move; ++t) {
+        if (moves_[t].into == d.slot) d.slot = moves_[t].direct;
+      }
+    }
+  }
+
   // All that is left is the start state, looping on itself until it is absorbed.
   const int s = chain.start();
   const double self = chain.at(s, s);
@@ -107,6 +128,10 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   if (start_.self_slot >= 0) store_first(start_.self_slot);
   store_first(start_exit_slot_);
   for (const Removed& r : removed_) {
+    if (last_summed_ && &r == &removed_.back()) {
+      for (std::int32_t t = r.first_move; t < r.end_move; ++t) add_first(moves_[t].direct);
+      break;
+    }
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
       for (std::int32_t at : {moves_[t].direct, moves_[t].into, moves_[t].out}) add_first(at);
       moved_out[moves_[t].direct] = true;
@@ -188,7 +213,9 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
   store(one, at(start_exit_slot_));
   visit(start_, loops + 1.0);
 
+  const Removed* const summed = last_summed_ ? &removed_.back() : nullptr;
   for (const Removed& r : removed_) {
+    if (&r == summed) break;
     LaneVector entries{};
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
       const Move& move = moves[t];
@@ -218,6 +245,13 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
       visits += loops;
     }
     visit(r, visits);
+  }
+  if (summed) {
+    LaneVector visits{};
+    for (std::int32_t t = summed->first_move; t < summed->end_move; ++t) {
+      visits += load(at(moves[t].direct));
+    }
+    visit(*summed, visits);
   }
   double* destroyed = tally.destructions.data();
   for (const Destruction& d : destructions_) {

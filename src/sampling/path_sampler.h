@@ -88,6 +88,10 @@ class PathSampler {
   Removed start_;                 // the start state, whose loop is drawn on the reduced chain
   std::int32_t start_exit_slot_ = -1;
   std::vector<Destruction> destructions_;
+  // Whether the state put back last, removed_.back(), is summed: its visits
+  // are its moves' counts added up, read where they are, as the destructions
+  // read them too; its moves write nothing.
+  bool last_summed_ = false;
   // Traversal counts per slot for kSamplerLanes trials, slot by slot; reused
   // by every group of trials. The fields above that name a slot hold where
   // its counts begin here, slot * kSamplerLanes.
