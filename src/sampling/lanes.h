@@ -296,6 +296,12 @@ LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wante
   return value;
 }
 
+// The geometric draws' slack about their quotient, far past the few ulps by
+// which the vector's logarithm and std::log differ, and the largest
+// quotient they take so.
+inline constexpr double kGeometricSlack = 0x1p-46;
+inline constexpr double kGeometricSure = 0x1p51;
+
 // Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
 template <class Unit = BaselineLanes>
 LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
@@ -387,18 +393,27 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
   const LaneMask geometric = alone & ~inversion;
   assert(!Unit::any(geometric & (count > static_cast<double>(kGeometricSumLimit))));
   if (!Unit::any(geometric)) return drawn;
-  std::int64_t sums[kSamplerLanes] = {};
+  // The sums stay whole doubles: kGeometricSumLimit draws below 2^51 each.
+  LaneVector sums{};
   for (double i = 0.0;; i += 1.0) {
     const LaneMask taking = geometric & (count > i);
     if (!Unit::any(taking)) break;
-    // The logarithm lane by lane: std::log's own rounding is the draw's.
     const LaneVector u = lane_uniform_open(rng.next(taking));
+    // geometric_of's quotient with the vector's logarithm, which lies
+    // within a few ulps of std::log's: where the floor is the same a slack
+    // of far more away on either side, it is geometric_of's draw; the other
+    // lanes take std::log's own rounding.
+    const LaneVector y = logarithm(u) / params.log_q;
+    const LaneVector floor_y = Unit::floor(y);
+    const LaneMask sure = taking & (y < kGeometricSure) &
+                          (Unit::floor(y * (1.0 - kGeometricSlack)) == floor_y) &
+                          (Unit::floor(y * (1.0 + kGeometricSlack)) == floor_y);
+    sums = select(sure, sums + floor_y, sums);
+    const LaneMask alone_taking = taking & ~sure;
+    if (!Unit::any(alone_taking)) continue;
     for (int l = 0; l < kSamplerLanes; ++l) {
-      if (taking[l]) sums[l] += geometric_of(u[l], params);
+      if (alone_taking[l]) sums[l] += static_cast<double>(geometric_of(u[l], params));
     }
   }
-  for (int l = 0; l < kSamplerLanes; ++l) {
-    if (geometric[l]) drawn[l] = static_cast<double>(sums[l]);
-  }
-  return drawn;
+  return select(geometric, sums, drawn);
 }

@@ -228,6 +228,42 @@ TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
   }
 }
 
+// The geometrics the vectors draw with their own logarithm, where the
+// quotient log(u) / log(q) lies next to a whole number, so that the
+// logarithms' last bits decide its floor: the uniforms nearest q^k, each
+// lane a different one, and the draws and words are the scalar sampler's.
+TEST(LaneSmallCounts, GeometricsNextToAWholeQuotientDrawAsTheScalarSampler) {
+  Rng fill(77);
+  int next_to_whole = 0;
+  for (const double p : {0.5, 0.2, 0.9, 0.37, 1e-3}) {
+    const NegativeBinomialParams nb = negative_binomial_params(p, 1.0 - p);
+    for (int k = 1; k <= 60; ++k) {
+      const double target = std::pow(1.0 - p, k);
+      if (target < 0x1p-40) break;
+      // uniform_open's top bits j give (j + 1/2) 2^-53.
+      const auto j = static_cast<std::int64_t>(target * 0x1p53);
+      for (std::int64_t from = j - 4; from <= j + 1; from += kSamplerLanes) {
+        LaneRng lanes(fill);
+        std::vector<Rng> alone;
+        for (int l = 0; l < kSamplerLanes; ++l) {
+          alone.push_back(rng_whose_next_is(static_cast<std::uint64_t>(from + l) << 11, fill));
+          lanes.set_lane(l, alone[l]);
+          const double u = uniform_open_of(static_cast<double>(from + l));
+          if (std::abs(std::log(u) / nb.log_q - k) < 1e-9) ++next_to_whole;
+        }
+        const LaneVector drawn =
+            lane_negative_binomial<SmallCountsAsVectors>(lanes, LaneVector{} + 1.0, nb);
+        for (int l = 0; l < kSamplerLanes; ++l) {
+          const std::int64_t want = negative_binomial(alone[l], 1, nb);
+          ASSERT_EQ(drawn[l], static_cast<double>(want)) << "p " << p << ", k " << k;
+          ASSERT_EQ(lanes.lane(l).state(), alone[l].state()) << "p " << p << ", k " << k;
+        }
+      }
+    }
+  }
+  EXPECT_GT(next_to_whole, 100);
+}
+
 // Fills kSamplerLanes draws at a time, the tested size in lanes 0 and 2 and,
 // beside them, sizes that take the other branches (none, one, inversion and
 // rejection, changing from call to call), and hands out lanes 0 and 2.
