@@ -67,24 +67,26 @@ using LogRange = LogRangeOf<double>;
 // Requires binomial_squeeze_applies(km, npq).
 LogRange binomial_log_ratio_range(double km, double npq);
 
-// A range that holds log(x), about 0.06 wide, from x's binary exponent and two
-// straight lines through its mantissa: a comparison of log(x) with a number
-// outside it needs no logarithm. Requires x positive, normal and finite; for
-// a double and, lane by lane with the same operations, a vector.
+// A range that holds log(x), kLogRangeHalfWidth either side of a short
+// series: a comparison of log(x) with a number outside it needs no
+// logarithm. Requires x positive, normal and finite; for a double and, lane
+// by lane with the same operations, a vector.
+//
+// As logarithm takes it, x = 2^e m with m in [sqrt(1/2), sqrt(2)) and log m =
+// 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.171573: the series to s^5 leaves
+// out at most 2 |s|^7 / (7 (1 - s^2)) < 1.2885e-6, and the rounding of these
+// few operations is far below the rest.
+inline constexpr double kLogRangeHalfWidth = 1.29e-6;
 template <class T>
 LANE_INLINE LogRangeOf<T> log_range(T x) {
   if constexpr (std::is_same_v<T, double>) {
     assert(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max());
   }
-  // x = 2^e m with m in [1, 2); on that interval log m lies above the chord
-  // (m - 1) log 2 and below the tangent of the same slope, at m = 1 / log 2.
-  const T m = binary_mantissa(x);
-  constexpr double kLog2 = 0.69314718055994530942;
-  constexpr double kLogLog2 = -0.36651292058166432701;
-  // Far more than the rounding of these few operations.
-  constexpr double kMargin = 1e-9;
-  const T base = binary_exponent(x) * kLog2;
-  return {base + (m - 1.0) * kLog2 - kMargin, base + m * kLog2 - 1.0 - kLogLog2 + kMargin};
+  const auto [e, f] = log_reduced(x);
+  const T s = f / (2.0 + f);
+  const T z = s * s;
+  const T value = e * kLog2High + (2.0 * s + (s * z * (2.0 / 3.0 + z * 0.4) + e * kLog2Low));
+  return {value - kLogRangeHalfWidth, value + kLogRangeHalfWidth};
 }
 
 // Below this many the log factorial comes from a table; above it Stirling's

@@ -178,6 +178,38 @@ LANE_INLINE LaneVector binary_mantissa(LaneVector x) {
   return vector_of((bits_of(x) & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
 }
 
+// x = 2^e (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)), for x positive,
+// normal and finite: e exact as a double, and f = m - 1 exact, from the bits.
+// Moved by the distance from sqrt(1/2) to 1, the bits carry into the
+// exponent where m reaches sqrt(2).
+template <class T>
+struct LogReducedOf {
+  T e;
+  T f;
+};
+inline constexpr std::uint64_t kLogOneBits = 0x3FF0000000000000ULL;
+inline constexpr std::uint64_t kLogSqrtHalfBits = 0x3FE6A09E667F3BCDULL;
+LANE_INLINE LogReducedOf<double> log_reduced(double x) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint64_t moved = bits + (kLogOneBits - kLogSqrtHalfBits);
+  std::uint64_t e_bits = (moved >> 52) | 0x4330000000000000ULL;
+  std::uint64_t m_bits = (moved & ((std::uint64_t{1} << 52) - 1)) + kLogSqrtHalfBits;
+  double e = 0.0;
+  double m = 0.0;
+  std::memcpy(&e, &e_bits, sizeof e);
+  std::memcpy(&m, &m_bits, sizeof m);
+  return {e - (0x1p52 + 1023.0), m - 1.0};
+}
+LANE_INLINE LogReducedOf<LaneVector> log_reduced(LaneVector x) {
+  const LaneBits moved = bits_of(x) + (kLogOneBits - kLogSqrtHalfBits);
+  return {vector_of((moved >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0),
+          vector_of((moved & ((std::uint64_t{1} << 52) - 1)) + kLogSqrtHalfBits) - 1.0};
+}
+// log 2 in two parts, the first short enough that e times it is exact.
+inline constexpr double kLog2High = 0x1.62e42fefa3p-1;
+inline constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
+
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
 
@@ -194,14 +226,7 @@ LANE_INLINE double logarithm_1p(double x) { return std::log1p(x); }
 // sqrt(2)), and log m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| <= 0.1716:
 // the odd series of atanh to s^21 leaves out less than 2^-56 of it.
 LANE_INLINE LaneVector logarithm(LaneVector x) {
-  constexpr std::uint64_t kOne = 0x3FF0000000000000ULL;
-  constexpr std::uint64_t kSqrtHalf = 0x3FE6A09E667F3BCDULL;
-  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
-  // Moved by the distance from sqrt(1/2) to 1, the bits carry into the
-  // exponent where m reaches sqrt(2).
-  const LaneBits moved = bits_of(x) + (kOne - kSqrtHalf);
-  const LaneVector e = vector_of((moved >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
-  const LaneVector f = vector_of((moved & kMantissa) + kSqrtHalf) - 1.0;  // m - 1, exact
+  const auto [e, f] = log_reduced(x);
   const LaneVector s = f / (2.0 + f);
   const LaneVector z = s * s;
   // Written out: the compiler keeps a loop over the coefficients a loop.
@@ -214,9 +239,6 @@ LANE_INLINE LaneVector logarithm(LaneVector x) {
   series = series * z + 2.0 / 7.0;
   series = series * z + 2.0 / 5.0;
   series = series * z + 2.0 / 3.0;
-  // log 2 in two parts, the first short enough that e times it is exact.
-  constexpr double kLog2High = 0x1.62e42fefa3p-1;
-  constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
   return e * kLog2High + (2.0 * s + (s * z * series + e * kLog2Low));
 }
 

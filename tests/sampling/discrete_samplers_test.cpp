@@ -131,8 +131,9 @@ TEST(Binomial, SqueezeRangeHoldsTheExactRatio) {
 }
 
 // The cheap range holds the logarithm, and is narrow enough to decide most
-// comparisons: at the ends of the doubles, at powers of two and the mantissa's
-// edges, where the tangent touches, and at random values in between.
+// comparisons: at the ends of the doubles, at powers of two, at the reduced
+// mantissa's edges sqrt(1/2) and sqrt(2), where the series leaves out the
+// most, and at random values in between; a vector's lanes are the double's.
 TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
   std::vector<double> xs = {std::numeric_limits<double>::min(),
                             std::numeric_limits<double>::max(),
@@ -142,6 +143,11 @@ TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
                             std::nextafter(2.0, 0.0),
                             std::nextafter(1.0, 2.0),
                             1.0 / std::log(2.0),
+                            std::sqrt(2.0),
+                            std::nextafter(std::sqrt(2.0), 0.0),
+                            std::sqrt(0.5),
+                            std::nextafter(std::sqrt(0.5), 1.0),
+                            0x1p-700 * std::sqrt(2.0),
                             3e-300,
                             0.07,
                             12345.678};
@@ -151,10 +157,13 @@ TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
   }
   for (const double x : xs) {
     const LogRange range = log_range(x);
-    const double exact = std::log(x);
+    const auto exact = std::log(static_cast<long double>(x));
     ASSERT_LE(range.low, exact) << x;
     ASSERT_GE(range.high, exact) << x;
-    ASSERT_LT(range.high - range.low, 0.0598) << x;
+    ASSERT_LE(range.high - range.low, 2.6e-6) << x;
+    const LogRangeOf<LaneVector> lanes = log_range(LaneVector{x, 1.0, x, 2.0});
+    ASSERT_EQ(lanes.low[2], range.low) << x;
+    ASSERT_EQ(lanes.high[2], range.high) << x;
   }
 }
 
