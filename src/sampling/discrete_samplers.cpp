@@ -203,16 +203,6 @@ LogRange binomial_log_ratio_range(double km, double npq) {
   return {t - rho, t + rho};
 }
 
-BinomialInversionStarts::BinomialInversionStarts(const BinomialParams& params) {
-  // Only the counts that draw by inversion: n p below kSmallMean.
-  const double inverted = params.p > 0.0 ? std::ceil(kSmallMean / params.p) : kKept;
-  const auto kept = static_cast<std::size_t>(std::min<double>(kKept, inverted));
-  starts_.resize(kept);
-  for (std::size_t n = 0; n < kept; ++n) {
-    starts_[n] = binomial_inversion_start(static_cast<double>(n), params);
-  }
-}
-
 BinomialParams binomial_params(double success, double failure) {
   const double total = success + failure;
   const double ps = success / total;

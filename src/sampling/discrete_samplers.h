@@ -9,6 +9,7 @@
 // extern below); the bodies are in discrete_samplers_impl.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -125,24 +126,6 @@ template <class T>
 LANE_INLINE T binomial_inversion_ratio(T n, T k, const BinomialParams& params) {
   return params.ratio * (n - k + 1.0) / k;
 }
-// binomial_inversion_start for the small counts of one params, each taken
-// once: the path sampler's splits draw by inversion from many small counts.
-class BinomialInversionStarts {
- public:
-  // The counts below this are kept.
-  static constexpr int kKept = 128;
-  BinomialInversionStarts() = default;
-  explicit BinomialInversionStarts(const BinomialParams& params);
-  // binomial_inversion_start(n, params), for the params given, n a whole
-  // number >= 0.
-  double operator()(double n, const BinomialParams& params) const {
-    return n < static_cast<double>(starts_.size()) ? starts_[static_cast<std::size_t>(n)]
-                                                   : binomial_inversion_start(n, params);
-  }
-
- private:
-  std::vector<double> starts_;
-};
 
 // success and failure are the two probabilities (summing to 1 up to rounding);
 // giving both keeps full precision when one of them is tiny.
@@ -315,6 +298,47 @@ template <class T>
 LANE_INLINE T negative_binomial_inversion_ratio(T r, T k, const NegativeBinomialParams& params) {
   return params.q * (r + k - 1.0) / k;
 }
+
+// Inversion's P(0) for the small counts of one params, each taken once: the
+// path sampler draws by inversion from many small counts. Params is
+// BinomialParams or NegativeBinomialParams.
+inline double inversion_start(double n, const BinomialParams& params) {
+  return binomial_inversion_start(n, params);
+}
+inline double inversion_start(double r, const NegativeBinomialParams& params) {
+  return negative_binomial_inversion_start(r, params);
+}
+// The counts below which a draw is by inversion: its mean below kSmallMean.
+inline double counts_by_inversion(const BinomialParams& params, double most) {
+  return params.p > 0.0 ? std::ceil(kSmallMean / params.p) : most;
+}
+inline double counts_by_inversion(const NegativeBinomialParams& params, double) {
+  return params.odds > 0.0 ? std::ceil(kSmallMean / params.odds) : 0.0;
+}
+template <class Params>
+class InversionStarts {
+ public:
+  // The counts below this are kept.
+  static constexpr int kKept = 128;
+  InversionStarts() = default;
+  explicit InversionStarts(const Params& params) {
+    const double kept = std::min<double>(kKept, counts_by_inversion(params, kKept));
+    starts_.resize(static_cast<std::size_t>(kept));
+    for (std::size_t n = 0; n < starts_.size(); ++n) {
+      starts_[n] = inversion_start(static_cast<double>(n), params);
+    }
+  }
+  // inversion_start(n, params), for the params given, n a whole number >= 0.
+  double operator()(double n, const Params& params) const {
+    return n < static_cast<double>(starts_.size()) ? starts_[static_cast<std::size_t>(n)]
+                                                   : inversion_start(n, params);
+  }
+
+ private:
+  std::vector<double> starts_;
+};
+using BinomialInversionStarts = InversionStarts<BinomialParams>;
+using NegativeBinomialInversionStarts = InversionStarts<NegativeBinomialParams>;
 
 // Failures before one success from a uniform u in (0, 1): the floor of an
 // exponential scaled by -1 / log q. Requires q > 0.

@@ -304,8 +304,9 @@ inline constexpr double kGeometricSure = 0x1p51;
 
 // Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
 template <class Unit = BaselineLanes>
-LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
-                                              const NegativeBinomialParams& params) {
+LANE_INLINE LaneVector lane_negative_binomial(
+    LaneRng& rng, LaneVector count, const NegativeBinomialParams& params,
+    const NegativeBinomialInversionStarts* starts = nullptr) {
   const LaneVector& r = count;
   const LaneMask gamma = negative_binomial_by_gamma(count, params);
   LaneVector drawn{};
@@ -383,7 +384,8 @@ LANE_INLINE LaneVector lane_negative_binomial(LaneRng& rng, LaneVector count,
   if (Unit::any(inversion)) {
     LaneVector first{};
     for (int l = 0; l < kSamplerLanes; ++l) {
-      if (inversion[l]) first[l] = negative_binomial_inversion_start(r[l], params);
+      if (!inversion[l]) continue;
+      first[l] = starts ? (*starts)(r[l], params) : negative_binomial_inversion_start(r[l], params);
     }
     drawn = select(
         inversion,

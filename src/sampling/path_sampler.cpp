@@ -60,6 +60,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
     const double self = chain.at(k, k);
     if (self > 0.0) r.self_slot = slot_of(k, k);
     r.stay = negative_binomial_params(leave, self);
+    r.stay_starts = NegativeBinomialInversionStarts(r.stay);
     describe(r, k);
   }
 
@@ -240,7 +241,7 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
     }
     LaneVector visits = entries;
     if (r.self_slot >= 0) {
-      loops = lane_negative_binomial<Unit>(rng, entries, r.stay);
+      loops = lane_negative_binomial<Unit>(rng, entries, r.stay, &r.stay_starts);
       store(loops, at(r.self_slot));
       visits += loops;
     }

@@ -72,6 +72,7 @@ class PathSampler {
     std::int32_t end_split = 0;
     std::int32_t self_slot = -1;  // slot of (k, k), -1 without self-loop
     NegativeBinomialParams stay;  // success: leave k; failure: loop on k
+    NegativeBinomialInversionStarts stay_starts;  // stay's, for the small counts
     double price = 0.0;
     double second_price = 0.0;
     std::int32_t star = -1;  // the star attempted on a visit; -1: the destruction state

@@ -168,17 +168,26 @@ TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
 }
 
 // The kept starts are inversion's own P(0), bit for bit, for the counts
-// kept and past them, for a probability of 0, tiny, middling and 1/2; only
-// the counts that can draw by inversion are kept.
+// kept and past them, for a probability of 0, tiny, middling and 1/2 (and,
+// for the negative binomial, near 1); only the counts that can draw by
+// inversion are kept.
+template <class Params, class Start>
+void expect_kept_starts_are(Start start, const Params& params, double p) {
+  const InversionStarts<Params> starts(params);
+  for (int n = 0; n < 2 * InversionStarts<Params>::kKept; ++n) {
+    const auto nd = static_cast<double>(n);
+    ASSERT_EQ(starts(nd, params), start(nd, params)) << p << " " << n;
+  }
+  EXPECT_EQ(starts(1e6, params), start(1e6, params)) << p;
+}
+
 TEST(Binomial, KeptInversionStartsAreTheStartsThemselves) {
   for (const double p : {0.0, 1e-9, 0.013, 0.3, 0.5}) {
-    const BinomialParams params = binomial_params(p, 1.0 - p);
-    const BinomialInversionStarts starts(params);
-    for (int n = 0; n < 2 * BinomialInversionStarts::kKept; ++n) {
-      const auto nd = static_cast<double>(n);
-      ASSERT_EQ(starts(nd, params), binomial_inversion_start(nd, params)) << p << " " << n;
-    }
-    EXPECT_EQ(starts(1e6, params), binomial_inversion_start(1e6, params)) << p;
+    expect_kept_starts_are(binomial_inversion_start, binomial_params(p, 1.0 - p), p);
+  }
+  for (const double p : {1e-9, 0.013, 0.3, 0.5, 0.999}) {
+    expect_kept_starts_are(negative_binomial_inversion_start, negative_binomial_params(p, 1.0 - p),
+                           p);
   }
 }
 
