@@ -304,9 +304,9 @@ inline constexpr double kGeometricSure = 0x1p51;
 
 // Lane l ~ NegativeBinomial(count[l], p), each count a whole number >= 0.
 template <class Unit = BaselineLanes>
-LANE_INLINE LaneVector lane_negative_binomial(
-    LaneRng& rng, LaneVector count, const NegativeBinomialParams& params,
-    const NegativeBinomialInversionStarts* starts = nullptr) {
+LANE_INLINE LaneVector
+lane_negative_binomial(LaneRng& rng, LaneVector count, const NegativeBinomialParams& params,
+                       const NegativeBinomialInversionStarts* starts = nullptr) {
   const LaneVector& r = count;
   const LaneMask gamma = negative_binomial_by_gamma(count, params);
   LaneVector drawn{};

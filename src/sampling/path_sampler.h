@@ -70,8 +70,8 @@ class PathSampler {
     std::int32_t end_move = 0;
     std::int32_t first_split = 0;
     std::int32_t end_split = 0;
-    std::int32_t self_slot = -1;  // slot of (k, k), -1 without self-loop
-    NegativeBinomialParams stay;  // success: leave k; failure: loop on k
+    std::int32_t self_slot = -1;                  // slot of (k, k), -1 without self-loop
+    NegativeBinomialParams stay;                  // success: leave k; failure: loop on k
     NegativeBinomialInversionStarts stay_starts;  // stay's, for the small counts
     double price = 0.0;
     double second_price = 0.0;
