@@ -321,21 +321,25 @@ class InversionStarts {
   // The counts below this are kept.
   static constexpr int kKept = 128;
   InversionStarts() = default;
-  explicit InversionStarts(const Params& params) {
-    const double kept = std::min<double>(kKept, counts_by_inversion(params, kKept));
-    starts_.resize(static_cast<std::size_t>(kept));
-    for (std::size_t n = 0; n < starts_.size(); ++n) {
+  explicit InversionStarts(const Params& params)
+      : kept_(std::min<double>(kKept, counts_by_inversion(params, kKept))) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kept_); ++n) {
       starts_[n] = inversion_start(static_cast<double>(n), params);
     }
   }
   // inversion_start(n, params), for the params given, n a whole number >= 0.
   double operator()(double n, const Params& params) const {
-    return n < static_cast<double>(starts_.size()) ? starts_[static_cast<std::size_t>(n)]
-                                                   : inversion_start(n, params);
+    // The index within the table for all the compiler knows, too.
+    return n < kept_ ? starts_[static_cast<std::size_t>(n) % kKept] : inversion_start(n, params);
   }
+  // The counts below kept() have their start at table()[n]; the rest of the
+  // table is 0.
+  double kept() const { return kept_; }
+  const std::array<double, kKept>& table() const { return starts_; }
 
  private:
-  std::vector<double> starts_;
+  std::array<double, kKept> starts_{};
+  double kept_ = 0.0;
 };
 using BinomialInversionStarts = InversionStarts<BinomialParams>;
 using NegativeBinomialInversionStarts = InversionStarts<NegativeBinomialParams>;

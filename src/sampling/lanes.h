@@ -165,6 +165,28 @@ LANE_INLINE LaneVector lane_inversion(LaneRng& rng, LaneMask wanted, LaneVector 
   return drawn;
 }
 
+// inversion_start(n[l], params) for the lanes in wanted (the others' mean
+// nothing): the kept starts in one gather, the others lane by lane.
+template <class Unit, class Params>
+LANE_INLINE LaneVector lane_inversion_starts(LaneVector n, LaneMask wanted, const Params& params,
+                                             const InversionStarts<Params>* starts) {
+  LaneVector first{};
+  LaneMask alone = wanted;
+  if (starts) {
+    const LaneMask kept = wanted & (n < starts->kept());
+    // A whole number below 2^52 plus 2^52 has the number in its low bits.
+    const LaneBits index =
+        bits_of(select(kept, n, LaneVector{}) + 0x1p52) & (InversionStarts<Params>::kKept - 1);
+    first = Unit::gather(starts->table(), index);
+    alone &= ~kept;
+    if (!Unit::any(alone)) return first;
+  }
+  for (int l = 0; l < kSamplerLanes; ++l) {
+    if (alone[l]) first[l] = inversion_start(n[l], params);
+  }
+  return first;
+}
+
 // Lane l ~ Binomial(count[l], p) with params as binomial takes them, each
 // count a whole number >= 0. The lanes' draws are independent.
 template <class Unit = BaselineLanes>
@@ -224,11 +246,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
       small = select(u < params.p, LaneVector{} + 1.0, small);
     }
     if (Unit::any(inversion)) {
-      LaneVector first{};
-      for (int l = 0; l < kSamplerLanes; ++l) {
-        if (!inversion[l]) continue;
-        first[l] = starts ? (*starts)(n[l], params) : binomial_inversion_start(n[l], params);
-      }
+      const LaneVector first = lane_inversion_starts<Unit>(count, inversion, params, starts);
       small =
           select(inversion,
                  lane_inversion<Unit>(rng, inversion, first, BinomialInversionSteps{count, params}),
@@ -382,11 +400,7 @@ lane_negative_binomial(LaneRng& rng, LaneVector count, const NegativeBinomialPar
   }
   const LaneMask inversion = alone & (count > 1.0) & (count * params.odds < kSmallMean);
   if (Unit::any(inversion)) {
-    LaneVector first{};
-    for (int l = 0; l < kSamplerLanes; ++l) {
-      if (!inversion[l]) continue;
-      first[l] = starts ? (*starts)(r[l], params) : negative_binomial_inversion_start(r[l], params);
-    }
+    const LaneVector first = lane_inversion_starts<Unit>(count, inversion, params, starts);
     drawn = select(
         inversion,
         lane_inversion<Unit>(rng, inversion, first, NegativeBinomialInversionSteps{count, params}),

@@ -197,6 +197,9 @@ TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
   for (const Case& c : cases) {
     const BinomialParams bp = binomial_params(c.p, 1.0 - c.p);
     const NegativeBinomialParams nb = negative_binomial_params(c.p, 1.0 - c.p);
+    // The path sampler's kept inversion starts draw the same.
+    const BinomialInversionStarts binomial_starts(bp);
+    const NegativeBinomialInversionStarts negative_starts(nb);
     Rng fill(seed++);
     LaneRng lanes(fill);
     int restarts = 0;
@@ -208,10 +211,18 @@ TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
         alone[l] = rng_whose_next_is(~std::uint64_t{0}, fill);
         lanes.set_lane(l, alone[l]);
       }
+      LaneRng kept_lanes = lanes;
       const LaneVector drawn =
           c.negative ? lane_negative_binomial<SmallCountsAsVectors>(lanes, load(c.sizes), nb)
                      : lane_binomial<SmallCountsAsVectors>(lanes, load(c.sizes), bp);
+      const LaneVector kept_drawn = c.negative
+                                        ? lane_negative_binomial<SmallCountsAsVectors>(
+                                              kept_lanes, load(c.sizes), nb, &negative_starts)
+                                        : lane_binomial<SmallCountsAsVectors>(
+                                              kept_lanes, load(c.sizes), bp, &binomial_starts);
       for (int l = 0; l < kSamplerLanes; ++l) {
+        ASSERT_EQ(kept_drawn[l], drawn[l]) << c.name << ", kept starts, lane " << l;
+        ASSERT_EQ(kept_lanes.lane(l).state(), lanes.lane(l).state()) << c.name << ", lane " << l;
         const Rng before = alone[l];
         const auto size = static_cast<std::int64_t>(c.sizes[l]);
         const std::int64_t want =
