@@ -409,8 +409,12 @@ lane_negative_binomial(LaneRng& rng, LaneVector count, const NegativeBinomialPar
   const LaneMask geometric = alone & ~inversion;
   assert(!Unit::any(geometric & (count > static_cast<double>(kGeometricSumLimit))));
   if (!Unit::any(geometric)) return drawn;
-  // The sums stay whole doubles: kGeometricSumLimit draws below 2^51 each.
+  // The vector's draws add up exactly as doubles: kGeometricSumLimit of them,
+  // each below 2^51. Those of std::log, which may be far larger, add up as
+  // whole numbers, the sum made a double once as one-at-a-time sums do.
   LaneVector sums{};
+  std::int64_t alone_sums[kSamplerLanes] = {};
+  bool any_alone = false;
   for (double i = 0.0;; i += 1.0) {
     const LaneMask taking = geometric & (count > i);
     if (!Unit::any(taking)) break;
@@ -427,8 +431,14 @@ lane_negative_binomial(LaneRng& rng, LaneVector count, const NegativeBinomialPar
     sums = select(sure, sums + floor_y, sums);
     const LaneMask alone_taking = taking & ~sure;
     if (!Unit::any(alone_taking)) continue;
+    any_alone = true;
     for (int l = 0; l < kSamplerLanes; ++l) {
-      if (alone_taking[l]) sums[l] += static_cast<double>(geometric_of(u[l], params));
+      if (alone_taking[l]) alone_sums[l] += geometric_of(u[l], params);
+    }
+  }
+  if (any_alone) {
+    for (int l = 0; l < kSamplerLanes; ++l) {
+      sums[l] = static_cast<double>(static_cast<std::int64_t>(sums[l]) + alone_sums[l]);
     }
   }
   return select(geometric, sums, drawn);
