@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
-#include <vector>
 
 #include "sampling/lane_vector.h"
 #include "sampling/random.h"
@@ -308,11 +307,12 @@ inline double inversion_start(double n, const BinomialParams& params) {
 inline double inversion_start(double r, const NegativeBinomialParams& params) {
   return negative_binomial_inversion_start(r, params);
 }
-// The counts below which a draw is by inversion: its mean below kSmallMean.
-inline double counts_by_inversion(const BinomialParams& params, double most) {
-  return params.p > 0.0 ? std::ceil(kSmallMean / params.p) : most;
+// The counts below which a draw is by inversion: its mean below kSmallMean
+// (none when the mean is 0: those draws are 0 without a search).
+inline double counts_by_inversion(const BinomialParams& params) {
+  return params.p > 0.0 ? std::ceil(kSmallMean / params.p) : 0.0;
 }
-inline double counts_by_inversion(const NegativeBinomialParams& params, double) {
+inline double counts_by_inversion(const NegativeBinomialParams& params) {
   return params.odds > 0.0 ? std::ceil(kSmallMean / params.odds) : 0.0;
 }
 template <class Params>
@@ -322,18 +322,13 @@ class InversionStarts {
   static constexpr int kKept = 128;
   InversionStarts() = default;
   explicit InversionStarts(const Params& params)
-      : kept_(std::min<double>(kKept, counts_by_inversion(params, kKept))) {
+      : kept_(std::min<double>(kKept, counts_by_inversion(params))) {
     for (std::size_t n = 0; n < static_cast<std::size_t>(kept_); ++n) {
       starts_[n] = inversion_start(static_cast<double>(n), params);
     }
   }
-  // inversion_start(n, params), for the params given, n a whole number >= 0.
-  double operator()(double n, const Params& params) const {
-    // The index within the table for all the compiler knows, too.
-    return n < kept_ ? starts_[static_cast<std::size_t>(n) % kKept] : inversion_start(n, params);
-  }
-  // The counts below kept() have their start at table()[n]; the rest of the
-  // table is 0.
+  // The counts below kept() have their start, inversion_start(n, params),
+  // at table()[n]; the rest of the table is 0.
   double kept() const { return kept_; }
   const std::array<double, kKept>& table() const { return starts_; }
 

@@ -53,9 +53,7 @@ template <class Unit>
 LANE_INLINE LaneVector lane_table_log_factorial(LaneVector j) {
   const LaneVector clamped =
       select(j < kFactorialTable - 1.0, j, LaneVector{} + (kFactorialTable - 1.0));
-  // A whole number below 2^52 plus 2^52 has the number in its low bits.
-  const LaneBits index = bits_of(clamped + 0x1p52) & (kFactorialTable - 1);
-  return Unit::gather(log_factorial_table(), index);
+  return Unit::gather(log_factorial_table(), whole_bits(clamped));
 }
 
 // binomial_btrs_full_test's decisions for the lanes in tested of one
@@ -84,8 +82,7 @@ LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialPar
       (n < static_cast<double>(kConvexSqueezeCounts)) & (2.0 * last <= n + 1.0);
   if (!Unit::any(squeezed)) return out;
   // The distances' bits, those of the other lanes 1, which ends their powers at once.
-  const LaneBits steps = bits_of(select(squeezed, distance, LaneVector{} + 1.0) + 0x1p52) &
-                         ((std::uint64_t{1} << 52) - 1);
+  const LaneBits steps = whole_bits(select(squeezed, distance, LaneVector{} + 1.0));
   const SqueezeBoundsOf<LaneVector> bounds =
       binomial_convex_bounds<Unit>(n, bp, first, last, k > m, steps);
   const LaneMask rejected = squeezed & binomial_convex_rejects(bounds, scaled_v);

@@ -44,6 +44,11 @@ LANE_INLINE LaneVector square_root(LaneVector x) {
 LANE_INLINE LaneVector select(LaneMask where, LaneVector a, LaneVector b) {
   return where < 0 ? a : b;
 }
+// A whole number 0 <= x < 2^52 as a 64-bit word, without a conversion to
+// an integer: x plus 2^52 has the number in its low 52 bits.
+LANE_INLINE LaneBits whole_bits(LaneVector x) {
+  return bits_of(x + 0x1p52) & ((std::uint64_t{1} << 52) - 1);
+}
 // floor(x) for 0 <= x < 2^52, without a conversion to an integer: adding
 // 2^52 rounds x to an integer, which is one too high when it rounded up.
 LANE_INLINE LaneVector lane_floor(LaneVector x) {
@@ -156,27 +161,6 @@ struct Avx2Lanes {
   }
 };
 #endif
-
-// x = 2^e m with m in [1, 2), for x positive, normal and finite: e (as a
-// double, exact, without an integer conversion) and m, from the bits.
-LANE_INLINE double binary_exponent(double x) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  return static_cast<double>(static_cast<int>(bits >> 52) - 1023);
-}
-LANE_INLINE LaneVector binary_exponent(LaneVector x) {
-  return vector_of((bits_of(x) >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
-}
-LANE_INLINE double binary_mantissa(double x) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  bits = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52);
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-LANE_INLINE LaneVector binary_mantissa(LaneVector x) {
-  return vector_of((bits_of(x) & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
-}
 
 // x = 2^e (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)), for x positive,
 // normal and finite: e exact as a double, and f = m - 1 exact, from the bits.

@@ -174,10 +174,7 @@ LANE_INLINE LaneVector lane_inversion_starts(LaneVector n, LaneMask wanted, cons
   LaneMask alone = wanted;
   if (starts) {
     const LaneMask kept = wanted & (n < starts->kept());
-    // A whole number below 2^52 plus 2^52 has the number in its low bits.
-    const LaneBits index =
-        bits_of(select(kept, n, LaneVector{}) + 0x1p52) & (InversionStarts<Params>::kKept - 1);
-    first = Unit::gather(starts->table(), index);
+    first = Unit::gather(starts->table(), whole_bits(select(kept, n, LaneVector{})));
     alone &= ~kept;
     if (!Unit::any(alone)) return first;
   }

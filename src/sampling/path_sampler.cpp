@@ -85,12 +85,11 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
     std::sort(intos.begin(), intos.end());
     last_summed_ = last.self_slot < 0 && last.first_split == last.end_split &&
                    std::adjacent_find(intos.begin(), intos.end()) == intos.end();
-  }
-  if (last_summed_) {
-    const Removed& last = removed_.back();
-    for (Destruction& d : destructions_) {
-      for (std::int32_t t = last.first_move; t < last.end_move; ++t) {
-        if (moves_[t].into == d.slot) d.slot = moves_[t].direct;
+    if (last_summed_) {
+      for (Destruction& d : destructions_) {
+        for (std::int32_t t = last.first_move; t < last.end_move; ++t) {
+          if (d.slot == moves_[t].into) d.slot = moves_[t].direct;
+        }
       }
     }
   }

@@ -167,27 +167,41 @@ TEST(LogRange, HoldsTheLogarithmWithinAFixedWidth) {
   }
 }
 
-// The kept starts are inversion's own P(0), bit for bit, for the counts
-// kept and past them, for a probability of 0, tiny, middling and 1/2 (and,
-// for the negative binomial, near 1); only the counts that can draw by
-// inversion are kept.
-template <class Params, class Start>
-void expect_kept_starts_are(Start start, const Params& params, double p) {
+// The kept starts are inversion's own P(0), bit for bit, for exactly the
+// counts that draw by inversion (up to the table's size), the rest of the
+// table 0; for a probability of 0, tiny, middling and 1/2 (and, for the
+// negative binomial, near 1).
+template <class Params, class Start, class Inverts>
+void expect_kept_starts_are(Start start, Inverts inverts, const Params& params, double p) {
   const InversionStarts<Params> starts(params);
-  for (int n = 0; n < 2 * InversionStarts<Params>::kKept; ++n) {
-    const auto nd = static_cast<double>(n);
-    ASSERT_EQ(starts(nd, params), start(nd, params)) << p << " " << n;
+  const auto kept = static_cast<int>(starts.kept());
+  ASSERT_LE(kept, InversionStarts<Params>::kKept) << p;
+  if (kept < InversionStarts<Params>::kKept) {
+    EXPECT_FALSE(inverts(kept)) << p;
   }
-  EXPECT_EQ(starts(1e6, params), start(1e6, params)) << p;
+  for (int n = 0; n < InversionStarts<Params>::kKept; ++n) {
+    const auto nd = static_cast<double>(n);
+    if (n < kept) {
+      ASSERT_TRUE(inverts(n)) << p << " " << n;
+      ASSERT_EQ(starts.table()[n], start(nd, params)) << p << " " << n;
+    } else {
+      ASSERT_EQ(starts.table()[n], 0.0) << p << " " << n;
+    }
+  }
 }
 
 TEST(Binomial, KeptInversionStartsAreTheStartsThemselves) {
   for (const double p : {0.0, 1e-9, 0.013, 0.3, 0.5}) {
-    expect_kept_starts_are(binomial_inversion_start, binomial_params(p, 1.0 - p), p);
+    const BinomialParams bp = binomial_params(p, 1.0 - p);
+    const auto inverts = [&](int n) {
+      return bp.p > 0.0 && !binomial_by_btrs(static_cast<double>(n), bp);
+    };
+    expect_kept_starts_are(binomial_inversion_start, inverts, bp, p);
   }
   for (const double p : {1e-9, 0.013, 0.3, 0.5, 0.999}) {
-    expect_kept_starts_are(negative_binomial_inversion_start, negative_binomial_params(p, 1.0 - p),
-                           p);
+    const NegativeBinomialParams nb = negative_binomial_params(p, 1.0 - p);
+    const auto inverts = [&](int r) { return static_cast<double>(r) * nb.odds < kSmallMean; };
+    expect_kept_starts_are(negative_binomial_inversion_start, inverts, nb, p);
   }
 }
 
