@@ -68,6 +68,19 @@ std::array<double, kReportPercentiles.size()> total_positions(std::span<const Tr
   return positions;
 }
 
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement,
+                                                              std::span<TrialRecord> scratch) {
+  assert(!velt.empty() && scratch.size() >= velt.size());
+  std::array<std::size_t, kReportPercentiles.size()> ranks{};
+  for (std::size_t k = 0; k < kReportPercentiles.size(); ++k) {
+    ranks[k] = position_index(velt.size(), kReportPercentiles[k]);
+  }
+  return values_at_ranks(velt, scratch, ranks, [replacement](const TrialRecord& r) {
+    return total_cost(r, replacement);
+  });
+}
+
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak) {
   assert(!velt.empty());
   assert(std::is_sorted(velt.begin(), velt.end(), cheaper));

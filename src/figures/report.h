@@ -34,8 +34,9 @@ std::size_t position_index(std::size_t n, int pct);
 
 // Sorts the records by cost, cheapest first. The run does this once, after
 // the batch; the report, the histogram and every figure of the cost order
-// read the sorted records and never reorder them. Only the figures of the
-// total cost, taken last, sort them again (sort_totals). scratch, when it
+// read the sorted records and never reorder them. Only the figures that read
+// the total cost in order, taken last, sort them again (sort_totals); its
+// positions alone are selected without that sort. scratch, when it
 // holds as many records as velt, is the sort's working copy; without it the
 // sort takes one of its own up to kSecondCopyMaxRecords records and sorts in
 // place past that.
@@ -63,6 +64,11 @@ void sort_totals(std::span<TrialRecord> velt, double replacement,
 // non-empty and sorted by total cost.
 std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
                                                               double replacement);
+// The same positions of velt in any order, without sorting it: selected on
+// scratch, which this overwrites. Requires scratch.size() >= velt.size().
+std::array<double, kReportPercentiles.size()> total_positions(std::span<const TrialRecord> velt,
+                                                              double replacement,
+                                                              std::span<TrialRecord> scratch);
 
 // Requires velt non-empty and sorted by cost.
 ReportFigures compute_report(std::span<const TrialRecord> velt, const Tally& tally, double nojak);

@@ -77,6 +77,17 @@ void sort_for(std::span<TrialRecord> records, std::optional<RecordOrder>& order,
   order = wanted;
 }
 
+// The total cost's positions: read off the records in that order, else
+// selected on the working copy, the records left in cost order.
+std::array<double, kReportPercentiles.size()> positions_of_totals(
+    std::span<const TrialRecord> records, const std::optional<RecordOrder>& order,
+    double replacement, std::span<TrialRecord> scratch) {
+  if (order == RecordOrder::kTotal || replacement == 0.0) {
+    return total_positions(records, replacement);
+  }
+  return total_positions(records, replacement, scratch);
+}
+
 // The figures of the asked event's attempt cost, from its records sorted by cost.
 void describe_batch(const FigureRequest& asked, const RunModel& model,
                     std::span<const TrialRecord> velt, const Tally& tally, RunResult& result) {
@@ -116,7 +127,7 @@ void read_records(const RunRequest& request, const RunModel& model, PlannedRead 
       describe_batch(request.figures, model, records, tally, result);
       return;
     case Reading::kTotals: {
-      state.total_positions = total_positions(records, replacement);
+      state.total_positions = positions_of_totals(records, state.order, replacement, scratch);
       if (request.figures.summary) {
         result.totals = TotalSummary{state.total_positions, no_destruction_share(records)};
       }
@@ -145,7 +156,7 @@ void read_records(const RunRequest& request, const RunModel& model, PlannedRead 
       }
       return;
     case Reading::kEventRow:
-      state.total_positions = total_positions(records, replacement);
+      state.total_positions = positions_of_totals(records, state.order, replacement, scratch);
       if (result.chart && replacement > 0.0) {
         result.chart->others.push_back(total_cost_curve(event, records, replacement));
       }

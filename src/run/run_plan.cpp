@@ -169,13 +169,21 @@ RunPlan make_run_plan(const RunRequest& request) {
   // The main batch's records: the figures of the attempt cost, then those
   // of the total cost, each from the records sorted so, before the next
   // batch takes the buffer.
+  // The total cost's positions alone need no sort by total: they are
+  // selected on the working copy, and the records stay in cost order.
   PlannedRecords asked{main, RecordSource::kOwn, 0, {by_cost(Reading::kAskedFigures)}};
   const bool ladder_rows = figures.ladder && plan.models[0].makes_attempts();
+  const auto totals_read = [&](Reading reading, bool in_total_order) {
+    return in_total_order || !plan.scratch ? by_total(reading) : by_cost(reading);
+  };
   if (figures.compare || figures.chart || figures.ladder || figures.summary) {
-    asked.reads.push_back(by_total(Reading::kTotals));
+    const bool asked_in_total_order = figures.chart || request.keep_totals || ladder_rows;
+    asked.reads.push_back(totals_read(Reading::kTotals, asked_in_total_order));
     if (request.keep_totals) asked.reads.push_back(by_total(Reading::kKeptTotals));
     if (ladder_rows) asked.reads.push_back(by_total(Reading::kTargetRung));
-    if (figures.compare) asked.reads.push_back(by_total(Reading::kAskedRow));
+    if (figures.compare) {
+      asked.reads.push_back(totals_read(Reading::kAskedRow, asked_in_total_order));
+    }
   } else if (request.keep_totals) {
     asked.reads.push_back(by_cost(Reading::kKeptTotals));  // sorts a copy of its own
   }
@@ -184,7 +192,7 @@ RunPlan make_run_plan(const RunRequest& request) {
   // The comparison's rows in event order, each from its event's own batch
   // or from the copy a shared batch priced along.
   const std::vector<PlannedRead> event_reads = {by_cost(Reading::kEventReport),
-                                                by_total(Reading::kEventRow)};
+                                                totals_read(Reading::kEventRow, figures.chart)};
   std::array<std::size_t, kEventCount> batch_of_event{};
   batch_of_event[settings.event] = main;
   std::vector<double> compare_batch_seconds;
@@ -318,6 +326,12 @@ PlanFault plan_fault(const RunPlan& plan) {
           read.reading == Reading::kAskedRow;
       const bool main_records = records.batch == 0 && records.source == RecordSource::kOwn;
       if (main_reading != main_records) return PlanFault::kReadingNotForSource;
+      const bool selects_totals = read.reading == Reading::kTotals ||
+                                  read.reading == Reading::kAskedRow ||
+                                  read.reading == Reading::kEventRow;
+      if (selects_totals && read.order == RecordOrder::kCost && !plan.scratch) {
+        return PlanFault::kSelectionWithoutScratch;
+      }
     }
   }
   if (ran != plan.batches.size()) return PlanFault::kUnread;
@@ -352,6 +366,8 @@ const char* plan_fault_name(PlanFault fault) {
       return "second copy past its bound";
     case PlanFault::kScratchOverBound:
       return "scratch past its bound";
+    case PlanFault::kSelectionWithoutScratch:
+      return "total positions selected without scratch";
     case PlanFault::kReadingNotForSource:
       break;
   }

@@ -92,12 +92,13 @@ enum class PlanFault {
   kBatchOutOfOrder,  // a batch read before the one before it, or its own records after the next ran
   kUnread,           // a batch whose records nothing reads, or a set read twice
   kOrderGoesBack,    // a set read by cost after it was read by total
-  kAlongNotSameTrials,   // a shared batch for events whose paths differ
-  kAlongWithPassages,    // a batch that records passages cannot price a second event
-  kPassagesNotDirect,    // only the direct engine records passages, all of them
-  kSecondCopyOverBound,  // along's records or the passages past kSecondCopyMaxRecords
-  kScratchOverBound,     // the sorts' working copy past kSecondCopyMaxRecords
-  kReadingNotForSource,  // a reading of records it is not made for
+  kAlongNotSameTrials,       // a shared batch for events whose paths differ
+  kAlongWithPassages,        // a batch that records passages cannot price a second event
+  kPassagesNotDirect,        // only the direct engine records passages, all of them
+  kSecondCopyOverBound,      // along's records or the passages past kSecondCopyMaxRecords
+  kScratchOverBound,         // the sorts' working copy past kSecondCopyMaxRecords
+  kReadingNotForSource,      // a reading of records it is not made for
+  kSelectionWithoutScratch,  // total positions read in cost order with no copy to select them on
 };
 
 PlanFault plan_fault(const RunPlan& plan);

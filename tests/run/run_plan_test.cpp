@@ -255,16 +255,21 @@ TEST(RunPlan, BatchesSharedPricesAndPassagesByCase) {
 }
 
 // In which order the figures read which records: the asked event's figures
-// by cost, then its total cost's figures by total, before the next batch
-// takes the buffer; each other event by cost and then by total, in event
+// by cost, then its total cost's figures, before the next batch takes the
+// buffer; each other event's report by cost and then its row, in event
 // order, the partner's from the copy priced along; the rungs below the
 // target by total, in star order, from passages where the plan has them.
+// The total cost's positions alone are selected from the cost order; a
+// figure that reads the records in total order (the chart's curves, the kept
+// totals, the rungs), or no working copy to select on, sorts them by total.
 TEST(RunPlan, EveryFigureReadsItsRecordsInItsOrder) {
   struct Case {
     const char* name;
     int stari, starf, event;
     bool compare, ladder, keep_totals, summary;
     std::vector<std::string> records;
+    bool chart = false;
+    std::size_t trials = 3000;
   };
   const Case cases[] = {
       {"the report alone", 12, 17, 0, false, false, false, false, {"0 own e0->17: cost figures"}},
@@ -295,8 +300,8 @@ TEST(RunPlan, EveryFigureReadsItsRecordsInItsOrder) {
        true,
        false,
        {"0 own e2->17: cost figures, total totals, total kept, total target, total row",
-        "1 own e0->17: cost report, total row", "1 along e1->17: cost report, total row",
-        "2 own e3->17: cost report, total row", "0 passage e2->13: total rung",
+        "1 own e0->17: cost report, cost row", "1 along e1->17: cost report, cost row",
+        "2 own e3->17: cost report, cost row", "0 passage e2->13: total rung",
         "0 passage e2->14: total rung", "0 passage e2->15: total rung",
         "0 passage e2->16: total rung"}},
       {"compare, event 1: its partner's row at event 0's place",
@@ -307,9 +312,34 @@ TEST(RunPlan, EveryFigureReadsItsRecordsInItsOrder) {
        false,
        false,
        false,
+       {"0 own e1->17: cost figures, cost totals, cost row",
+        "0 along e0->17: cost report, cost row", "1 own e2->17: cost report, cost row",
+        "2 own e3->17: cost report, cost row"}},
+      {"compare with the chart: its curves read the totals in order",
+       12,
+       17,
+       1,
+       true,
+       false,
+       false,
+       false,
        {"0 own e1->17: cost figures, total totals, total row",
         "0 along e0->17: cost report, total row", "1 own e2->17: cost report, total row",
-        "2 own e3->17: cost report, total row"}},
+        "2 own e3->17: cost report, total row"},
+       true},
+      {"compare past the working copy's bound: no copy to select on",
+       12,
+       17,
+       1,
+       true,
+       false,
+       false,
+       true,
+       {"0 own e1->17: cost figures, total totals, total row",
+        "1 own e0->17: cost report, total row", "2 own e2->17: cost report, total row",
+        "3 own e3->17: cost report, total row"},
+       false,
+       kBound + 1},
       {"deep ladder",
        12,
        24,
@@ -326,10 +356,11 @@ TEST(RunPlan, EveryFigureReadsItsRecordsInItsOrder) {
         "2 own e0->23: total rung"}},
   };
   for (const Case& c : cases) {
-    RunRequest request = request_for(c.stari, c.starf, c.event, 3000);
+    RunRequest request = request_for(c.stari, c.starf, c.event, c.trials);
     request.figures.compare = c.compare;
     request.figures.ladder = c.ladder;
     request.figures.summary = c.summary;
+    request.figures.chart = c.chart;
     request.keep_totals = c.keep_totals;
     const RunPlan plan = make_run_plan(request);
     EXPECT_EQ(plan_fault(plan), PlanFault::kNone) << c.name;
@@ -374,6 +405,8 @@ TEST(RunPlan, AFaultyPlanIsNamedAndNeverRuns) {
        PlanFault::kSecondCopyOverBound},
       {"the sorts' copy past the bound", 2, [](RunPlan& plan) { plan.trials = kBound + 1; },
        PlanFault::kScratchOverBound},
+      {"a row's total positions selected without the working copy", 2,
+       [](RunPlan& plan) { plan.scratch = false; }, PlanFault::kSelectionWithoutScratch},
       {"event 3 priced along event 0", 2,
        [](RunPlan& plan) { plan.batches[1].along = static_cast<int>(plan.batches[2].model); },
        PlanFault::kAlongNotSameTrials},

@@ -105,6 +105,40 @@ TEST(RunSimulation, EveryCompareRowIsASingleRunOfItsEvent) {
   }
 }
 
+// The total cost's positions are selected from the records in cost order,
+// unless a figure sorts them by total (the chart's curves): the rows and
+// the summary are the same either way, to the last bit, on both engines.
+TEST(RunSimulation, TotalPositionsAreTheSameSelectedOrSorted) {
+  struct Case {
+    int stari, starf, event;
+  };
+  for (const Case c : {Case{12, 17, 0}, Case{12, 17, 1}, Case{22, 23, 2}}) {
+    RunRequest request = request_for(c.stari, c.starf, c.event);
+    request.settings.nojak = 50.0;
+    request.figures.compare = true;
+    request.figures.summary = true;
+    const RunOutcome selected = run_simulation(request);
+    request.figures.chart = true;
+    const RunOutcome sorted = run_simulation(request);
+    ASSERT_EQ(selected.failure, RunFailure::kNone);
+    ASSERT_EQ(sorted.failure, RunFailure::kNone);
+    const std::string name = std::to_string(c.stari) + "->" + std::to_string(c.starf) + " event " +
+                             std::to_string(c.event);
+    ASSERT_TRUE(selected.result.totals && sorted.result.totals);
+    EXPECT_EQ(selected.result.totals->positions, sorted.result.totals->positions) << name;
+    EXPECT_EQ(selected.result.totals->no_destruction, sorted.result.totals->no_destruction) << name;
+    for (int event = 0; event <= kMaxEvent; ++event) {
+      const CompareRow& row = selected.result.compare.at(event);
+      EXPECT_EQ(row.total_positions, sorted.result.compare.at(event).total_positions)
+          << name << ", row " << event;
+      EXPECT_EQ(row.no_destruction, sorted.result.compare.at(event).no_destruction)
+          << name << ", row " << event;
+      // Replacements count: the totals' order is not the costs'.
+      EXPECT_GT(row.total_positions[3], row.figures.positions[3]) << name << ", row " << event;
+    }
+  }
+}
+
 // The comparison's positions are of the total cost, on the mean's basis: a
 // budget at a row's 90% position covers at least 90% of that event's trials
 // with their replacements, where the attempt cost's 90% position covers far

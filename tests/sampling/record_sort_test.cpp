@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "sampling/batch.h"
@@ -99,6 +102,78 @@ TEST(SortByValue, OrdersByTheTotalCostAsAStableSortDoes) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     ASSERT_EQ(records[i].cost, expected[i].cost) << i;
     ASSERT_EQ(records[i].brk, expected[i].brk) << i;
+  }
+}
+
+// The values at a few ranks, without the sort: those the sorted records hold
+// there, whatever the spread of the keys (one bucket of the selection's digit
+// or many, ties across a rank, the lowest digit alone), asked in any order
+// and more than once.
+TEST(ValuesAtRanks, AreTheSortedValuesThere) {
+  constexpr std::uint64_t kDigitValues = std::uint64_t{1} << record_sort_detail::kDigitBits;
+  Rng rng(31);
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+  };
+  std::vector<Case> cases = {{"zero to the largest doubles", {}},
+                             {"seven values", {}},
+                             {"only the lowest digit varies", {}},
+                             {"two digits vary", {}},
+                             {"uniform", {}},
+                             {"most at one value", {}},
+                             {"all equal", std::vector<double>(3000, 5.0)}};
+  for (int i = 0; i < 5000; ++i) {
+    const double r = uniform_open(rng);
+    cases[0].values.push_back(
+        i % 97 == 0 ? 0.0 : std::ldexp(r, static_cast<int>(rng.below(2098)) - 1074));
+    cases[1].values.push_back(1000.0 * rng.below(7));
+    cases[2].values.push_back(1.0 + rng.below(kDigitValues) * 0x1p-52);
+    cases[3].values.push_back(1.0 + rng.below(kDigitValues * kDigitValues) * 0x1p-52);
+    cases[4].values.push_back(1e8 * r);
+    cases[5].values.push_back(i % 50 == 0 ? 1e8 * r : 1e8);
+  }
+  for (std::size_t n : {1u, 2u, 511u, 512u, 513u}) {
+    std::vector<double> small;
+    for (std::size_t i = 0; i < n; ++i) small.push_back(static_cast<double>(rng.below(50)));
+    cases.push_back({"a small batch", small});
+  }
+  for (const Case& c : cases) {
+    const std::vector<TrialRecord> records = numbered(c.values);
+    const std::vector<TrialRecord> sorted = stably_sorted(records);
+    const std::size_t n = records.size();
+    // The highest first, the lowest twice, the report's positions between.
+    const std::array<std::size_t, 9> ranks = {n - 1, 0,         n / 100,      n / 10, n / 4,
+                                              n / 2, 3 * n / 4, 99 * n / 100, 0};
+    std::vector<TrialRecord> work(n + 2);
+    const auto values = values_at_ranks(std::span<const TrialRecord>(records), std::span(work),
+                                        ranks, [](const TrialRecord& r) { return r.cost; });
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(values[k]),
+                std::bit_cast<std::uint64_t>(sorted[ranks[k]].cost))
+          << c.name << ", n " << n << ", rank " << ranks[k];
+    }
+  }
+}
+
+// Of the total cost, from records in cost order, as the run selects them.
+TEST(ValuesAtRanks, OfTheTotalCostAreThoseOfTheSortByTotal) {
+  const RunModel model = model_for(150, 0, 12, 17);
+  std::vector<TrialRecord> records(20000);
+  Tally tally;
+  run_batch(model, BatchPlan{3, 2, EngineKind::kDirect}, records, tally);
+  std::vector<TrialRecord> scratch(records.size());
+  sort_by_cost(records, scratch);
+  const auto total = [](const TrialRecord& r) {
+    return r.cost + static_cast<double>(r.brk) * 2.5e8;
+  };
+  std::array<std::size_t, 7> ranks{};
+  for (std::size_t k = 0; k < ranks.size(); ++k) ranks[k] = (2 * k + 1) * records.size() / 14;
+  const auto values =
+      values_at_ranks(std::span<const TrialRecord>(records), std::span(scratch), ranks, total);
+  sort_by_value(records, scratch, total);
+  for (std::size_t k = 0; k < ranks.size(); ++k) {
+    EXPECT_EQ(values[k], total(records[ranks[k]])) << "rank " << ranks[k];
   }
 }
 
