@@ -168,9 +168,9 @@ RunPlan make_run_plan(const RunRequest& request) {
 
   // The main batch's records: the figures of the attempt cost, then those
   // of the total cost, each from the records sorted so, before the next
-  // batch takes the buffer.
-  // The total cost's positions alone need no sort by total: they are
-  // selected on the working copy, and the records stay in cost order.
+  // batch takes the buffer. The total cost's positions alone need no sort
+  // by total: they are selected on the working copy, and the records stay
+  // in cost order.
   PlannedRecords asked{main, RecordSource::kOwn, 0, {by_cost(Reading::kAskedFigures)}};
   const bool ladder_rows = figures.ladder && plan.models[0].makes_attempts();
   const auto totals_read = [&](Reading reading, bool in_total_order) {
