@@ -64,14 +64,16 @@ LANE_INLINE LaneVector lane_table_log_factorial(LaneVector j) {
 // elsewhere the convex squeeze decides, with the one-at-a-time squeeze's
 // operations lane by lane, and so always as the full test does (see
 // binomial_convex_squeeze); the lanes it leaves are undecided.
+//
+// btrs_squeeze_decisions_at decides from each tested lane's k = floor(x) and
+// scaled_v = btrs_scaled_v(alpha, hat, u, v), which the lanes of one vector
+// may have taken from different draws of the same params; its other lanes'
+// k and scaled_v mean nothing.
 template <class Unit = BaselineLanes>
-LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialParams& bp,
-                                                 const BtrsHatOf<LaneVector>& hat, LaneVector m,
-                                                 LaneVector alpha, LaneVector u, LaneVector v,
-                                                 LaneVector x, LaneMask tested) {
-  assert(!Unit::any(tested & ~btrs_in_range(hat, x)));
-  const LaneVector k = select(tested, Unit::floor(select(tested, x, LaneVector{})), m);
-  const LaneVector scaled_v = btrs_scaled_v(alpha, hat, u, v);
+LANE_INLINE LaneDecisions btrs_squeeze_decisions_at(LaneVector n, const BinomialParams& bp,
+                                                    LaneVector m, LaneVector k, LaneVector scaled_v,
+                                                    LaneMask tested) {
+  k = select(tested, k, m);
   const LaneVector distance = magnitude(k - m);
   const LaneMask at_mode = tested & (distance == 0.0);
   LaneDecisions out{at_mode, at_mode & (scaled_v <= 1.0), LaneVector{}};
@@ -90,6 +92,15 @@ LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialPar
   out.decided |= rejected | accepted;
   out.accepted |= accepted;
   return out;
+}
+template <class Unit = BaselineLanes>
+LANE_INLINE LaneDecisions btrs_squeeze_decisions(LaneVector n, const BinomialParams& bp,
+                                                 const BtrsHatOf<LaneVector>& hat, LaneVector m,
+                                                 LaneVector alpha, LaneVector u, LaneVector v,
+                                                 LaneVector x, LaneMask tested) {
+  assert(!Unit::any(tested & ~btrs_in_range(hat, x)));
+  return btrs_squeeze_decisions_at<Unit>(n, bp, m, Unit::floor(select(tested, x, LaneVector{})),
+                                         btrs_scaled_v(alpha, hat, u, v), tested);
 }
 
 // poisson_ptrs_full_test's decisions, as ptrs_full_decisions's, that need no

@@ -104,6 +104,10 @@ struct BaselineLanes {
   LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
     return select(where, a, b);
   }
+  // The mask's lanes as bits, lane l's at bit l.
+  LANE_INLINE static int bits(LaneMask m) {
+    return static_cast<int>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+  }
   // table[index[l]] in lane l, each index within the table's N entries.
   template <std::size_t N>
   LANE_INLINE static LaneVector gather(const std::array<double, N>& table, LaneBits index) {
@@ -134,6 +138,12 @@ struct Avx2Lanes {
     bool set = false;
     asm("vptest %1, %1" : "=@ccnz"(set) : "x"(m));
     return set;
+  }
+  // One vmovmskpd.
+  LANE_INLINE static int bits(LaneMask m) {
+    int out;
+    asm("vmovmskpd %1, %0" : "=r"(out) : "x"(m));
+    return out;
   }
   // The blend reads only the sign bits; the compiler's select first
   // compares a mask that is not a comparison's.
@@ -196,6 +206,26 @@ inline constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
 
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
+
+// The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
+inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
+  std::array<LaneMask, 16> masks{};
+  const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
+  for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
+  return masks;
+}();
+// The lanes of the set bits of a unit's bits(), in order, then lane 0 for
+// the rest.
+inline constexpr std::array<std::array<int, 4>, 16> kLanesOfBits = [] {
+  std::array<std::array<int, 4>, 16> lanes{};
+  for (int b = 0; b < 16; ++b) {
+    int set = 0;
+    for (int l = 0; l < 4; ++l) {
+      if (b >> l & 1) lanes[b][set++] = l;
+    }
+  }
+  return lanes;
+}();
 
 // The logarithms the rejection samplers' full tests take: std::log and
 // std::log1p for a double; for a vector, the series below in every lane at

@@ -1,10 +1,18 @@
 #include "sampling/path_sampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr std::size_t kZeroedAtOnce = 4;
+
+// The groups' generators, seeded from rng in order.
+template <std::size_t... Group>
+LaneRngs lane_rngs(Rng& rng, std::index_sequence<Group...>) {
+  return {{(static_cast<void>(Group), LaneRng(rng))...}};
+}
 }  // namespace
 
 PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
@@ -101,7 +109,8 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   start_.stay = negative_binomial_params(e.leave[s], self);
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
-  lane_counts_.assign(static_cast<std::size_t>(slots) * kSamplerLanes, 0.0);
+  constexpr std::int32_t kSlotDoubles = kSamplerLanes * kSamplerGroups;
+  lane_counts_.assign(static_cast<std::size_t>(slots) * kSlotDoubles, 0.0);
 
   // A group writes its slots in one fixed order (add_lanes), each state's
   // self-loop slot too, also when no lane visits it. A slot whose first use
@@ -153,7 +162,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
     if (p < 0) p = placed++;
   }
   const auto moved = [&](std::int32_t& at) {
-    if (at >= 0) at = place[at] * kSamplerLanes;
+    if (at >= 0) at = place[at] * kSlotDoubles;
   };
   for (Move& m : moves_) {
     for (std::int32_t* at : {&m.direct, &m.into, &m.out}) moved(*at);
@@ -168,102 +177,364 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   // Cleared kZeroedAtOnce slots at a time: the slots past the zeroed ones
   // that this clears too are written before they are read.
   const std::size_t cleared = (zeroed.size() + kZeroedAtOnce - 1) / kZeroedAtOnce * kZeroedAtOnce;
-  zeroed_counts_ = cleared * kSamplerLanes;
+  zeroed_counts_ = cleared * kSlotDoubles;
   if (lane_counts_.size() < zeroed_counts_) lane_counts_.resize(zeroed_counts_, 0.0);
 }
 
+namespace {
+
+// One split's draws for every lane of the block's groups: BTRS in rounds
+// over the groups that still have a lane pending, each group on its own
+// generator and every lane of a listed group taking the words of each round,
+// as lane_binomial draws; the lanes left to the full test are gathered from
+// all groups and decided four at a time, so that a round costs no branch per
+// group; the small counts are lane_binomial's. The groups' draws are
+// independent, so one group's round overlaps the next one's.
 template <class Unit>
-LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* records,
-                                        LaneTally& tally, TrialRecord* second) {
-  assert(active > 0 && active <= kSamplerLanes && (!second || has_second_));
-  // Lane l's count of the slot whose counts begin at s is counts[s + l].
-  double* const counts = lane_counts_.data();
-  for (std::size_t c = 0; c < zeroed_counts_; c += kZeroedAtOnce * kSamplerLanes) {
-    for (std::size_t s = 0; s < kZeroedAtOnce; ++s) {
-      store(LaneVector{}, counts + c + s * kSamplerLanes);
-    }
+LANE_INLINE void split_groups(LaneRng* rngs, int groups, const BinomialParams& bp,
+                              const BinomialInversionStarts& starts, double* direct, double* into,
+                              double* out, LaneVector* entries) {
+  constexpr int G = kSamplerGroups;
+  constexpr int L = kSamplerLanes;
+  LaneVector all[G];
+  LaneVector drawn[G];  // the accepted proposals
+  LaneVector mode[G];
+  LaneVector alpha[G];
+  BtrsHatOf<LaneVector> hat[G];
+  LaneMask btrs[G];
+  LaneMask pending[G];
+  // The round's proposals, for the lanes left to the full test.
+  LaneVector proposal_u[G];
+  LaneVector proposal_v[G];
+  LaneVector proposal_x[G];
+  LaneVector scaled_v[G];
+  // The tested lanes accepted this round, lane l at bit l.
+  int accepted_bits[G] = {};
+  int listed[G];
+  int listed_count = 0;
+  for (int g = 0; g < groups; ++g) {
+    all[g] = load(direct + g * L);
+    btrs[g] = binomial_by_btrs(all[g], bp) & (all[g] < kLaneCountLimit);
+    pending[g] = btrs[g];
+    drawn[g] = LaneVector{};
+    hat[g] = btrs_hat(all[g], bp);
+    mode[g] = Unit::floor((all[g] + 1.0) * bp.p);
+    alpha[g] = btrs_alpha(all[g], bp, hat[g]);
+    listed[listed_count] = g;
+    listed_count += Unit::any(btrs[g]);
   }
+  while (listed_count > 0) {
+    int tested_lanes[G * L + L];
+    int tested_count = 0;
+    for (int i = 0; i < listed_count; ++i) {
+      const int g = listed[i];
+      const LaneVector u = lane_uniform(rngs[g].next());
+      const LaneVector v = lane_uniform(rngs[g].next());
+      const LaneVector x = btrs_proposal(hat[g], u);
+      const LaneMask accepted = pending[g] & btrs_quick_accepts(hat[g], u, v, x);
+      const LaneMask tested = pending[g] & ~accepted & btrs_in_range(hat[g], x);
+      drawn[g] = select(accepted, x, drawn[g]);
+      pending[g] &= ~accepted;
+      proposal_u[g] = u;
+      proposal_v[g] = v;
+      proposal_x[g] = x;
+      scaled_v[g] = btrs_scaled_v(alpha[g], hat[g], u, v);
+      const int bits = Unit::bits(tested);
+      for (int j = 0; j < L; ++j) tested_lanes[tested_count + j] = g * L + kLanesOfBits[bits][j];
+      tested_count += std::popcount(static_cast<unsigned>(bits));
+    }
+    for (int i = 0; i < tested_count; i += L) {
+      LaneVector n{};
+      LaneVector m{};
+      LaneVector k{};
+      LaneVector sv{};
+      LaneMask tested{};
+      for (int j = 0; j < L; ++j) {
+        const int at = tested_lanes[std::min(i + j, tested_count - 1)];
+        const int g = at / L;
+        const int l = at % L;
+        n[j] = all[g][l];
+        m[j] = mode[g][l];
+        k[j] = proposal_x[g][l];
+        sv[j] = scaled_v[g][l];
+        tested[j] = i + j < tested_count ? -1 : 0;
+      }
+      const LaneDecisions decisions =
+          btrs_squeeze_decisions_at<Unit>(n, bp, m, Unit::floor(k), sv, tested);
+      for (int j = 0; j < L && i + j < tested_count; ++j) {
+        const int g = tested_lanes[i + j] / L;
+        const int l = tested_lanes[i + j] % L;
+        const bool accepted =
+            decisions.decided[j] ? decisions.accepted[j] != 0
+                                 : binomial_btrs_full_test(static_cast<std::int64_t>(all[g][l]), bp,
+                                                           lane_of(hat[g], l), proposal_u[g][l],
+                                                           proposal_v[g][l], proposal_x[g][l]);
+        accepted_bits[g] |= static_cast<int>(accepted) << l;
+      }
+    }
+    int still = 0;
+    for (int i = 0; i < listed_count; ++i) {
+      const int g = listed[i];
+      const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
+      accepted_bits[g] = 0;
+      drawn[g] = select(accepted, proposal_x[g], drawn[g]);
+      pending[g] &= ~accepted;
+      listed[still] = g;
+      still += Unit::any(pending[g]);
+    }
+    listed_count = still;
+  }
+  for (int g = 0; g < groups; ++g) {
+    LaneVector m = Unit::floor(drawn[g]);
+    if (bp.flip) m = select(btrs[g], all[g] - m, m);
+    const LaneVector small = select(btrs[g], LaneVector{}, all[g]);
+    if (Unit::any(small != 0.0)) {
+      m = select(btrs[g], m, lane_binomial<Unit>(rngs[g], small, bp, &starts));
+    }
+    store(all[g] - m, direct + g * L);
+    store(load(into + g * L) + m, into + g * L);
+    store(load(out + g * L) + m, out + g * L);
+    entries[g] += m;
+  }
+}
+
+// A state's loops for every lane of the block's groups, entries[g] the
+// entries of group g's lanes: lane_negative_binomial's draws, each group on
+// its own generator, with PTRS in rounds over the groups that still have a
+// lane pending as split_groups draws BTRS; the gamma, the small means and
+// the small counts are lane_negative_binomial's, group by group.
+template <class Unit>
+LANE_INLINE void stay_groups(LaneRng* rngs, int groups, const LaneVector* entries,
+                             const NegativeBinomialParams& params,
+                             const NegativeBinomialInversionStarts* starts, LaneVector* loops) {
+  constexpr int G = kSamplerGroups;
+  constexpr int L = kSamplerLanes;
+  LaneVector mean[G];
+  LaneVector drawn[G];
+  PtrsHatOf<LaneVector> hat[G];
+  LaneMask gamma[G];
+  LaneMask ptrs[G];
+  LaneMask pending[G];
+  LaneVector proposal_u[G];
+  LaneVector proposal_v[G];
+  LaneVector proposal_x[G];
+  // The tested lanes accepted this round, lane l at bit l.
+  int accepted_bits[G] = {};
+  int listed[G];
+  int listed_count = 0;
+  for (int g = 0; g < groups; ++g) {
+    gamma[g] = negative_binomial_by_gamma(entries[g], params);
+    drawn[g] = LaneVector{};
+    mean[g] = LaneVector{} + kSmallMean;
+    ptrs[g] = LaneMask{};
+    if (Unit::any(gamma[g])) {
+      mean[g] = lane_gamma<Unit>(rngs[g], entries[g], gamma[g]) * params.odds;
+      // A proposal past kLaneCountLimit is rejected: its chance of
+      // acceptance for these means is below the smallest double.
+      ptrs[g] = gamma[g] & (mean[g] >= kSmallMean) & (mean[g] < kLaneCountLimit / 4);
+    }
+    hat[g] = ptrs_hat(select(ptrs[g], mean[g], LaneVector{} + kSmallMean));
+    pending[g] = ptrs[g];
+    listed[listed_count] = g;
+    listed_count += Unit::any(ptrs[g]);
+  }
+  while (listed_count > 0) {
+    int tested_lanes[G * L + L];
+    int tested_count = 0;
+    for (int i = 0; i < listed_count; ++i) {
+      const int g = listed[i];
+      const LaneVector u = lane_uniform(rngs[g].next());
+      const LaneVector v = lane_uniform(rngs[g].next());
+      const LaneVector x = ptrs_proposal(hat[g], u);
+      const LaneMask fits = x < kLaneCountLimit;
+      const LaneMask accepted = pending[g] & fits & ptrs_quick_accepts(hat[g], u, v, x);
+      const LaneMask tested = pending[g] & fits & ~accepted & ptrs_in_range(x);
+      drawn[g] = select(accepted, x, drawn[g]);
+      pending[g] &= ~accepted;
+      proposal_u[g] = u;
+      proposal_v[g] = v;
+      proposal_x[g] = x;
+      const int bits = Unit::bits(tested);
+      for (int j = 0; j < L; ++j) tested_lanes[tested_count + j] = g * L + kLanesOfBits[bits][j];
+      tested_count += std::popcount(static_cast<unsigned>(bits));
+    }
+    for (int i = 0; i < tested_count; i += L) {
+      LaneVector a{};
+      LaneVector b{};
+      LaneVector lanes_mean{};
+      LaneVector v_r{};
+      LaneVector u{};
+      LaneVector v{};
+      LaneVector x{};
+      LaneMask tested{};
+      for (int j = 0; j < L; ++j) {
+        const int at = tested_lanes[std::min(i + j, tested_count - 1)];
+        const int g = at / L;
+        const int l = at % L;
+        a[j] = hat[g].a[l];
+        b[j] = hat[g].b[l];
+        lanes_mean[j] = hat[g].mean[l];
+        v_r[j] = hat[g].v_r[l];
+        u[j] = proposal_u[g][l];
+        v[j] = proposal_v[g][l];
+        x[j] = proposal_x[g][l];
+        tested[j] = i + j < tested_count ? -1 : 0;
+      }
+      const PtrsHatOf<LaneVector> lanes_hat{a, b, lanes_mean, v_r};
+      const LaneDecisions ranged = ptrs_range_decisions<Unit>(lanes_hat, u, v, x, tested);
+      LaneMask accepted = ranged.accepted;
+      LaneMask alone = tested & ~ranged.decided;
+      if (lanes_set(alone) >= kPtrsLanesTestedTogether) {
+        const LaneVector log_mean =
+            logarithm(select(tested, lanes_hat.mean, LaneVector{} + kSmallMean));
+        const LaneDecisions decisions =
+            ptrs_full_decisions<Unit>(lanes_hat, log_mean, u, v, x, alone);
+        accepted |= decisions.accepted;
+        alone &= ~decisions.decided;
+      }
+      for (int j = 0; j < L && i + j < tested_count; ++j) {
+        if (alone[j] && poisson_ptrs_full_test(lane_of(lanes_hat, j), u[j], v[j], x[j])) {
+          accepted[j] = -1;
+        }
+        const int g = tested_lanes[i + j] / L;
+        const int l = tested_lanes[i + j] % L;
+        accepted_bits[g] |= static_cast<int>(accepted[j] & 1) << l;
+      }
+    }
+    int still = 0;
+    for (int i = 0; i < listed_count; ++i) {
+      const int g = listed[i];
+      const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
+      accepted_bits[g] = 0;
+      drawn[g] = select(accepted, proposal_x[g], drawn[g]);
+      pending[g] &= ~accepted;
+      listed[still] = g;
+      still += Unit::any(pending[g]);
+    }
+    listed_count = still;
+  }
+  for (int g = 0; g < groups; ++g) {
+    LaneVector k = Unit::floor(drawn[g]);
+    const LaneMask small_mean = gamma[g] & ~ptrs[g];
+    if (Unit::any(small_mean)) {
+      for (int l = 0; l < L; ++l) {
+        if (!small_mean[l]) continue;
+        k[l] = on_lane(rngs[g], l,
+                       [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[g][l])); });
+      }
+    }
+    const LaneVector small = select(gamma[g], LaneVector{}, entries[g]);
+    if (Unit::any(small != 0.0)) {
+      k = select(gamma[g], k, lane_negative_binomial<Unit>(rngs[g], small, params, starts));
+    }
+    loops[g] = k;
+  }
+}
+
+}  // namespace
+
+template <class Unit>
+LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, TrialRecord* records,
+                                        LaneTally& tally, TrialRecord* second) {
+  constexpr int G = kSamplerGroups;
+  constexpr int L = kSamplerLanes;
+  assert(groups > 0 && groups <= G && active > 0 && active <= L && (!second || has_second_));
+  // Lane l of group g's count of the slot whose counts begin at s is
+  // counts[s + g * kSamplerLanes + l].
+  double* const counts = lane_counts_.data();
+  for (std::size_t c = 0; c < zeroed_counts_; c += L) store(LaneVector{}, counts + c);
   const Move* const moves = moves_.data();
   const Split* const splits = splits_.data();
-  auto at = [counts](std::int32_t slot) { return counts + slot; };
-  LaneVector cost{};
-  LaneVector second_cost{};
-  LaneVector brk{};
-  // The lanes whose trials count: the tally takes only theirs.
-  const LaneMask live = LaneVector{0.0, 1.0, 2.0, 3.0} < static_cast<double>(active);
+  auto at = [counts](std::int32_t slot, int g) { return counts + slot + g * L; };
+  LaneVector cost[G] = {};
+  LaneVector second_cost[G] = {};
+  LaneVector brk[G] = {};
+  // The lanes whose trials count, those of the last group up to active: the
+  // tally takes only theirs.
+  const LaneVector lane_index{0.0, 1.0, 2.0, 3.0};
+  const auto live = [&](int g) {
+    return lane_index < static_cast<double>(g + 1 < groups ? L : active);
+  };
   // By reference: a lambda is not always inlined, and a vector must not
   // pass by value out of the AVX2 code (see lane_vector.h).
-  auto visit = [&](const Removed& r, const LaneVector& visits) {
+  auto visit = [&](const Removed& r, const LaneVector& visits, int g) {
     if (r.star < 0) {
-      brk += visits;
+      brk[g] += visits;
       return;
     }
     double* const attempts = tally.attempts[r.star];
-    store(load(attempts) + select(live, visits, LaneVector{}), attempts);
-    cost += visits * r.price;
-    if (second) second_cost += visits * r.second_price;
+    store(load(attempts) + select(live(g), visits, LaneVector{}), attempts);
+    cost[g] += visits * r.price;
+    if (second) second_cost[g] += visits * r.second_price;
   };
 
   const LaneVector one = LaneVector{} + 1.0;
-  LaneVector loops{};
-  if (start_.self_slot >= 0) {
-    loops = lane_negative_binomial<Unit>(rng, one, start_.stay);
-    store(loops, at(start_.self_slot));
+  for (int g = 0; g < groups; ++g) {
+    LaneVector loops{};
+    if (start_.self_slot >= 0) {
+      loops = lane_negative_binomial<Unit>(rngs[g], one, start_.stay);
+      store(loops, at(start_.self_slot, g));
+    }
+    store(one, at(start_exit_slot_, g));
+    visit(start_, loops + 1.0, g);
   }
-  store(one, at(start_exit_slot_));
-  visit(start_, loops + 1.0);
 
   const Removed* const summed = last_summed_ ? &removed_.back() : nullptr;
   for (const Removed& r : removed_) {
     if (&r == summed) break;
-    LaneVector entries{};
+    LaneVector entries[G] = {};
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
       const Move& move = moves[t];
-      const LaneVector n = load(at(move.direct));
-      store(load(at(move.into)) + n, at(move.into));
-      store(load(at(move.out)) + n, at(move.out));
-      entries += n;
+      for (int g = 0; g < groups; ++g) {
+        const LaneVector n = load(at(move.direct, g));
+        store(load(at(move.into, g)) + n, at(move.into, g));
+        store(load(at(move.out, g)) + n, at(move.out, g));
+        entries[g] += n;
+      }
     }
     for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
-      const Split& split = splits[t];
       // A split of no traversals in any lane still costs only its setup.
-      const LaneVector all = load(at(split.direct));
-      const LaneVector m = lane_binomial<Unit>(rng, all, split.via, &split.starts);
-      store(all - m, at(split.direct));
-      store(load(at(split.into)) + m, at(split.into));
-      store(load(at(split.out)) + m, at(split.out));
-      entries += m;
+      const Split& split = splits[t];
+      split_groups<Unit>(rngs, groups, split.via, split.starts, at(split.direct, 0),
+                         at(split.into, 0), at(split.out, 0), entries);
     }
-    if (!Unit::any(entries != 0.0)) {
-      if (r.self_slot >= 0) store(LaneVector{}, at(r.self_slot));
-      continue;
+    LaneVector loops[G];
+    if (r.self_slot >= 0) stay_groups<Unit>(rngs, groups, entries, r.stay, &r.stay_starts, loops);
+    for (int g = 0; g < groups; ++g) {
+      if (!Unit::any(entries[g] != 0.0)) {
+        if (r.self_slot >= 0) store(LaneVector{}, at(r.self_slot, g));
+        continue;
+      }
+      LaneVector visits = entries[g];
+      if (r.self_slot >= 0) {
+        store(loops[g], at(r.self_slot, g));
+        visits += loops[g];
+      }
+      visit(r, visits, g);
     }
-    LaneVector visits = entries;
-    if (r.self_slot >= 0) {
-      loops = lane_negative_binomial<Unit>(rng, entries, r.stay, &r.stay_starts);
-      store(loops, at(r.self_slot));
-      visits += loops;
-    }
-    visit(r, visits);
   }
-  if (summed) {
-    LaneVector visits{};
-    for (std::int32_t t = summed->first_move; t < summed->end_move; ++t) {
-      visits += load(at(moves[t].direct));
+  for (int g = 0; g < groups; ++g) {
+    if (summed) {
+      LaneVector visits{};
+      for (std::int32_t t = summed->first_move; t < summed->end_move; ++t) {
+        visits += load(at(moves[t].direct, g));
+      }
+      visit(*summed, visits, g);
     }
-    visit(*summed, visits);
-  }
-  double* destroyed = tally.destructions.data();
-  for (const Destruction& d : destructions_) {
-    store(load(destroyed) + select(live, load(at(d.slot)), LaneVector{}), destroyed);
-    destroyed += kSamplerLanes;
-  }
-  for (int l = 0; l < active; ++l) {
-    records[l].cost += cost[l];
-    records[l].brk += static_cast<std::int64_t>(brk[l]);
-    if (second) {
-      second[l].cost += second_cost[l];
-      second[l].brk += static_cast<std::int64_t>(brk[l]);
+    double* destroyed = tally.destructions.data();
+    for (const Destruction& d : destructions_) {
+      store(load(destroyed) + select(live(g), load(at(d.slot, g)), LaneVector{}), destroyed);
+      destroyed += L;
+    }
+    const int lanes = g + 1 < groups ? L : active;
+    TrialRecord* const group_records = records + g * L;
+    for (int l = 0; l < lanes; ++l) {
+      group_records[l].cost += cost[g][l];
+      group_records[l].brk += static_cast<std::int64_t>(brk[g][l]);
+      if (second) {
+        second[g * L + l].cost += second_cost[g][l];
+        second[g * L + l].brk += static_cast<std::int64_t>(brk[g][l]);
+      }
     }
   }
 }
@@ -272,8 +543,9 @@ LANE_INLINE void PathSampler::add_lanes(LaneRng& rng, int active, TrialRecord* r
 // for its instruction set; the draws a lane finishes alone are calls to the
 // baseline's scalar samplers.
 template <class Unit>
-LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt,
+LANE_INLINE void PathSampler::add_groups_inline(LaneRngs& rngs, std::span<TrialRecord> velt,
                                                 Tally& tally, std::span<TrialRecord> second) {
+  constexpr std::size_t kBlock = static_cast<std::size_t>(kSamplerLanes) * kSamplerGroups;
   LaneTally counts;
   counts.destructions.assign(destructions_.size() * kSamplerLanes, 0.0);
   // The sums stay whole doubles: 256 groups' trials make far fewer than
@@ -295,11 +567,14 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
     }
   };
   std::size_t groups = 0;
-  for (std::size_t i = 0; i < velt.size(); i += kSamplerLanes) {
-    const int active = static_cast<int>(std::min<std::size_t>(kSamplerLanes, velt.size() - i));
-    add_lanes<Unit>(rng, active, velt.data() + i, counts,
+  for (std::size_t i = 0; i < velt.size(); i += kBlock) {
+    const std::size_t trials = std::min(kBlock, velt.size() - i);
+    const int block_groups = static_cast<int>((trials + kSamplerLanes - 1) / kSamplerLanes);
+    const int active = static_cast<int>(trials - (block_groups - 1) * kSamplerLanes);
+    add_block<Unit>(rngs.data(), block_groups, active, velt.data() + i, counts,
                     second.empty() ? nullptr : second.data() + i);
-    if (++groups == kGroupsPerSum) {
+    groups += block_groups;
+    if (groups + kSamplerGroups > kGroupsPerSum) {
       flush();
       groups = 0;
     }
@@ -307,26 +582,26 @@ LANE_INLINE void PathSampler::add_groups_inline(LaneRng& rng, std::span<TrialRec
   flush();
 }
 
-void PathSampler::add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+void PathSampler::add_groups(LaneRngs& rngs, std::span<TrialRecord> velt, Tally& tally,
                              std::span<TrialRecord> second) {
-  add_groups_inline<BaselineLanes>(rng, velt, tally, second);
+  add_groups_inline<BaselineLanes>(rngs, velt, tally, second);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRng& rng,
+__attribute__((target("avx2"))) void PathSampler::add_groups_avx2(LaneRngs& rngs,
                                                                   std::span<TrialRecord> velt,
                                                                   Tally& tally,
                                                                   std::span<TrialRecord> second) {
-  add_groups_inline<Avx2Lanes>(rng, velt, tally, second);
+  add_groups_inline<Avx2Lanes>(rngs, velt, tally, second);
 }
 
 bool PathSampler::supports(VectorUnit unit) {
   return unit == VectorUnit::kBaseline || __builtin_cpu_supports("avx2");
 }
 #else
-void PathSampler::add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+void PathSampler::add_groups_avx2(LaneRngs& rngs, std::span<TrialRecord> velt, Tally& tally,
                                   std::span<TrialRecord> second) {
-  add_groups(rng, velt, tally, second);
+  add_groups(rngs, velt, tally, second);
 }
 
 bool PathSampler::supports(VectorUnit unit) { return unit == VectorUnit::kBaseline; }
@@ -335,11 +610,11 @@ bool PathSampler::supports(VectorUnit unit) { return unit == VectorUnit::kBaseli
 void PathSampler::add(Rng& rng, std::span<TrialRecord> velt, Tally& tally,
                       std::span<TrialRecord> second) {
   assert(second.empty() || (second.size() == velt.size() && has_second_));
-  LaneRng lanes(rng);
+  LaneRngs rngs = lane_rngs(rng, std::make_index_sequence<kSamplerGroups>{});
   if (unit_ == VectorUnit::kAvx2) {
-    add_groups_avx2(lanes, velt, tally, second);
+    add_groups_avx2(rngs, velt, tally, second);
   } else {
-    add_groups(lanes, velt, tally, second);
+    add_groups(rngs, velt, tally, second);
   }
 }
 

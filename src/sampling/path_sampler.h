@@ -3,6 +3,7 @@
 // grow with its number of attempts.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,13 @@
 #include "sampling/random.h"
 #include "sampling/tally.h"
 
+// Groups of kSamplerLanes trials drawn together, state by state, each group
+// on generators of its own: the groups' rounds of one draw follow each other
+// without a branch between them, and the lanes any round leaves to the full
+// tests are decided together, four to a vector, whichever groups they are of.
+inline constexpr int kSamplerGroups = 32;
+using LaneRngs = std::array<LaneRng, kSamplerGroups>;
+
 // Samples whole trials exactly in distribution from the chain, with work per
 // trial independent of the number of attempts.
 class PathSampler {
@@ -24,12 +32,12 @@ class PathSampler {
   // second, every trial is also priced by second's prices (see run).
   PathSampler(const TransientChain& built, const RunTables& tables,
               const RunTables* second = nullptr);
-  // velt.size() trials, kSamplerLanes at a time on generators seeded from rng:
-  // trial i on lane i % kSamplerLanes, so each trial depends on rng and on the
-  // trials before it on its lane only. With second not empty (it then has
-  // velt's size, and the sampler second prices), second[i] is trial i priced
-  // by the second table: each column byte for byte what a sampler of its
-  // prices alone writes.
+  // velt.size() trials, kSamplerLanes * kSamplerGroups at a time on
+  // generators seeded from rng, group by group: trial i on lane i %
+  // kSamplerLanes of group i / kSamplerLanes % kSamplerGroups, so each trial
+  // depends on rng and on the trials before it in its group only. With second not empty (it then
+  // has velt's size, and the sampler second prices), second[i] is trial i priced by the second
+  // table: each column byte for byte what a sampler of its prices alone writes.
   void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second = {});
   // As run, adding each trial's cost and destructions to what velt (and
   // second) hold.
@@ -93,16 +101,17 @@ class PathSampler {
   // are its moves' counts added up, read where they are, as the destructions
   // read them too; its moves write nothing.
   bool last_summed_ = false;
-  // Traversal counts per slot for kSamplerLanes trials, slot by slot; reused
-  // by every group of trials. The fields above that name a slot hold where
-  // its counts begin here, slot * kSamplerLanes.
+  // Traversal counts per slot for kSamplerGroups groups of kSamplerLanes
+  // trials, slot by slot and in a slot group by group; reused by every block
+  // of groups. The fields above that name a slot hold where its counts begin
+  // here, slot * kSamplerLanes * kSamplerGroups.
   std::vector<double> lane_counts_;
   // The slots a group reads before it writes them, which start it at zero,
   // come first, in the first zeroed_counts_ doubles; every other slot a
   // group reads it has written first.
   std::size_t zeroed_counts_ = 0;
 
-  // A group's counts for the tally, lane by lane, summed over the groups of
+  // The groups' counts for the tally, lane by lane, summed over the groups of
   // a call and only then made whole numbers: visits by star, then the ways
   // into destruction as destructions_ lists them.
   struct LaneTally {
@@ -110,20 +119,21 @@ class PathSampler {
     std::vector<double> destructions;  // kSamplerLanes per entry of destructions_
   };
 
-  // Adds the next trial of every lane to records[l] (second[l]) for the
-  // first active lanes, and its counts to tally; the others' are drawn and
-  // dropped.
+  // Adds the next trial of every lane of the first groups groups (group g
+  // on rngs[g]) to records[g * kSamplerLanes + l] (and second's) for every
+  // lane but those past active in the last group, and its counts to tally;
+  // the others' are drawn and dropped.
   template <class Unit>
-  void add_lanes(LaneRng& rng, int active, TrialRecord* records, LaneTally& tally,
+  void add_block(LaneRng* rngs, int groups, int active, TrialRecord* records, LaneTally& tally,
                  TrialRecord* second);
   // add's loop over the groups of lanes: add_groups_inline, compiled into
   // each of the other two for its vector unit (Unit, see lane_vector.h).
   template <class Unit>
-  void add_groups_inline(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+  void add_groups_inline(LaneRngs& rngs, std::span<TrialRecord> velt, Tally& tally,
                          std::span<TrialRecord> second);
-  void add_groups(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+  void add_groups(LaneRngs& rngs, std::span<TrialRecord> velt, Tally& tally,
                   std::span<TrialRecord> second);
-  void add_groups_avx2(LaneRng& rng, std::span<TrialRecord> velt, Tally& tally,
+  void add_groups_avx2(LaneRngs& rngs, std::span<TrialRecord> velt, Tally& tally,
                        std::span<TrialRecord> second);
   VectorUnit unit_ = supports(VectorUnit::kAvx2) ? VectorUnit::kAvx2 : VectorUnit::kBaseline;
   [[maybe_unused]] bool has_second_ = false;  // read by asserts only

@@ -227,9 +227,10 @@ TEST(PathSampler, ABatchsTallyIsItsTrialsCounts) {
   }
 }
 
-// Trial i runs on lane i % kSamplerLanes with its own generator: a shorter
-// batch from the same generator is the longer one's beginning (a last group
-// of lanes only partly used included), whichever vector unit runs it, bit for
+// Trial i runs on its lane of its group with the group's own generators: a
+// shorter batch from the same generator is the longer one's beginning (a
+// last group of lanes only partly used included, and a last block of groups),
+// whichever vector unit runs it, bit for
 // bit; add adds the same trials to what the records hold; and the second
 // price table's column is what a sampler of those prices alone writes.
 TEST(PathSampler, TrialsDependOnTheirLaneAloneOnEveryVectorUnit) {
@@ -267,7 +268,7 @@ TEST(PathSampler, TrialsDependOnTheirLaneAloneOnEveryVectorUnit) {
           std::string(c.name) + (unit == PathSampler::VectorUnit::kAvx2 ? ", AVX2" : ", baseline");
       PathSampler sampler(model.chain->built, model.tables, &cheap.tables);
       sampler.use(unit);
-      for (const std::size_t trials : {1, 3, 4, 7, 203}) {
+      for (const std::size_t trials : {1, 3, 4, 7, 128, 129, 203}) {
         std::vector<TrialRecord> records(trials);
         std::vector<TrialRecord> second(trials);
         Tally tally;

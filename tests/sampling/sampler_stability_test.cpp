@@ -263,7 +263,7 @@ TEST(SamplerStability, Engines) {
        23,
        false,
        {{42432144416, 27, 126169760159, 67, 13708869859, 7, 417193577429, 266},
-        0x18bb38be1bb1f0f9ULL}},
+        0x87d0791a24047d1bULL}},
       {"path sampler, event 1, 0 to 25",
        1,
        0,
@@ -271,7 +271,7 @@ TEST(SamplerStability, Engines) {
        false,
        {{314198123857597.94, 292668, 56717441274087, 52399, 72356868273415.984, 67276,
          54837078356662, 51534},
-        0xfdbcb13341837cdaULL}},
+        0x6439d1a18f2b19e9ULL}},
   };
   constexpr std::size_t kTrials = 1001;
   for (const Case& c : cases) {
