@@ -12,6 +12,7 @@
 #include "model/markov_chain.h"
 #include "model/run_tables.h"
 #include "sampling/discrete_samplers.h"
+#include "sampling/lane_groups.h"
 #include "sampling/lanes.h"
 #include "sampling/random.h"
 #include "sampling/tally.h"
