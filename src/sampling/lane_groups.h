@@ -10,8 +10,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "sampling/lane_full_tests.h"
 #include "sampling/lanes.h"
@@ -24,35 +27,41 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
                                       const BinomialInversionStarts* starts, LaneVector* drawn) {
   assert(groups > 0 && groups <= G);
   constexpr int L = kSamplerLanes;
-  LaneVector all[G];
+  // What the full test reads, group g's lane l at g * L + l, for the tested
+  // lanes' gathers: each count, mode, and the round's proposal and scaled v.
+  std::array<double, G * L> lane_count;
+  std::array<double, G * L> lane_mode;
+  std::array<double, G * L> lane_x;
+  std::array<double, G * L> lane_scaled_v;
   LaneVector proposal[G];  // the accepted proposals
-  LaneVector mode[G];
   LaneVector alpha[G];
   BtrsHatOf<LaneVector> hat[G];
   LaneMask btrs[G];
   LaneMask pending[G];
-  // The round's proposals, for the lanes left to the full test.
+  // The round's uniforms, for the lanes left to the one-at-a-time test.
   LaneVector proposal_u[G];
   LaneVector proposal_v[G];
-  LaneVector proposal_x[G];
-  LaneVector scaled_v[G];
   // The tested lanes accepted this round, lane l at bit l.
   int accepted_bits[G] = {};
   int listed[G];
   int listed_count = 0;
   for (int g = 0; g < groups; ++g) {
-    all[g] = count[g];
-    btrs[g] = binomial_by_btrs(all[g], bp) & (all[g] < kLaneCountLimit);
+    const LaneVector n = count[g];
+    store(n, lane_count.data() + g * L);
+    btrs[g] = binomial_by_btrs(n, bp) & (n < kLaneCountLimit);
     pending[g] = btrs[g];
     proposal[g] = LaneVector{};
-    hat[g] = btrs_hat(all[g], bp);
-    mode[g] = Unit::floor((all[g] + 1.0) * bp.p);
-    alpha[g] = btrs_alpha(all[g], bp, hat[g]);
+    hat[g] = btrs_hat(n, bp);
+    store(Unit::floor((n + 1.0) * bp.p), lane_mode.data() + g * L);
+    alpha[g] = btrs_alpha(n, bp, hat[g]);
     listed[listed_count] = g;
     listed_count += Unit::any(btrs[g]);
   }
+  // Where the lanes a round leaves to the full test are in the tables above,
+  // from every group in order; each group's four written, its tested first,
+  // the next group's written past those.
+  std::uint64_t tested_at[G * L + 2 * L];
   while (listed_count > 0) {
-    int tested_lanes[G * L + L];
     int tested_count = 0;
     for (int i = 0; i < listed_count; ++i) {
       const int g = listed[i];
@@ -65,39 +74,38 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
       pending[g] &= ~accepted;
       proposal_u[g] = u;
       proposal_v[g] = v;
-      proposal_x[g] = x;
-      scaled_v[g] = btrs_scaled_v(alpha[g], hat[g], u, v);
+      store(x, lane_x.data() + g * L);
+      store(btrs_scaled_v(alpha[g], hat[g], u, v), lane_scaled_v.data() + g * L);
       const int bits = Unit::bits(tested);
-      for (int j = 0; j < L; ++j) tested_lanes[tested_count + j] = g * L + kLanesOfBits[bits][j];
+      const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * L);
+      std::memcpy(tested_at + tested_count, &at, sizeof at);
       tested_count += std::popcount(static_cast<unsigned>(bits));
     }
+    // The last vector's lanes past the tested ones gather from lane 0.
+    const LaneBits none{};
+    std::memcpy(tested_at + tested_count, &none, sizeof none);
     for (int i = 0; i < tested_count; i += L) {
-      LaneVector n{};
-      LaneVector m{};
-      LaneVector k{};
-      LaneVector sv{};
-      LaneMask tested{};
-      for (int j = 0; j < L; ++j) {
-        const int at = tested_lanes[std::min(i + j, tested_count - 1)];
-        const int g = at / L;
-        const int l = at % L;
-        n[j] = all[g][l];
-        m[j] = mode[g][l];
-        k[j] = proposal_x[g][l];
-        sv[j] = scaled_v[g][l];
-        tested[j] = i + j < tested_count ? -1 : 0;
+      LaneBits at;
+      std::memcpy(&at, tested_at + i, sizeof at);
+      const LaneMask tested = kLaneIndex < static_cast<double>(tested_count - i);
+      const LaneDecisions decisions = btrs_squeeze_decisions_at<Unit>(
+          Unit::gather(lane_count, at), bp, Unit::gather(lane_mode, at),
+          Unit::floor(Unit::gather(lane_x, at)), Unit::gather(lane_scaled_v, at), tested);
+      int accepted = Unit::bits(decisions.accepted);
+      // The few the squeeze leaves, by the one-at-a-time test.
+      for (int undecided = Unit::bits(tested & ~decisions.decided); undecided != 0;
+           undecided &= undecided - 1) {
+        const int j = std::countr_zero(static_cast<unsigned>(undecided));
+        const auto g = static_cast<int>(at[j] / L);
+        const auto l = static_cast<int>(at[j] % L);
+        if (binomial_btrs_full_test(static_cast<std::int64_t>(lane_count[at[j]]), bp,
+                                    lane_of(hat[g], l), proposal_u[g][l], proposal_v[g][l],
+                                    lane_x[at[j]])) {
+          accepted |= 1 << j;
+        }
       }
-      const LaneDecisions decisions =
-          btrs_squeeze_decisions_at<Unit>(n, bp, m, Unit::floor(k), sv, tested);
       for (int j = 0; j < L && i + j < tested_count; ++j) {
-        const int g = tested_lanes[i + j] / L;
-        const int l = tested_lanes[i + j] % L;
-        const bool accepted =
-            decisions.decided[j] ? decisions.accepted[j] != 0
-                                 : binomial_btrs_full_test(static_cast<std::int64_t>(all[g][l]), bp,
-                                                           lane_of(hat[g], l), proposal_u[g][l],
-                                                           proposal_v[g][l], proposal_x[g][l]);
-        accepted_bits[g] |= static_cast<int>(accepted) << l;
+        accepted_bits[at[j] / L] |= (accepted >> j & 1) << (at[j] % L);
       }
     }
     int still = 0;
@@ -105,7 +113,7 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
       const int g = listed[i];
       const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
       accepted_bits[g] = 0;
-      proposal[g] = select(accepted, proposal_x[g], proposal[g]);
+      proposal[g] = select(accepted, load(lane_x.data() + g * L), proposal[g]);
       pending[g] &= ~accepted;
       listed[still] = g;
       still += Unit::any(pending[g]);
@@ -113,9 +121,10 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
     listed_count = still;
   }
   for (int g = 0; g < groups; ++g) {
+    const LaneVector n = count[g];
     LaneVector m = Unit::floor(proposal[g]);
-    if (bp.flip) m = select(btrs[g], all[g] - m, m);
-    const LaneVector small = select(btrs[g], LaneVector{}, all[g]);
+    if (bp.flip) m = select(btrs[g], n - m, m);
+    const LaneVector small = select(btrs[g], LaneVector{}, n);
     if (Unit::any(small != 0.0)) {
       m = select(btrs[g], m, lane_binomial<Unit>(rngs[g], small, bp, starts));
     }
@@ -135,13 +144,18 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
   const LaneVector* const entries = count;
   LaneVector mean[G];
   LaneVector proposal[G];  // the accepted proposals
-  PtrsHatOf<LaneVector> hat[G];
+  // Each lane's hat and the round's proposal, group g's lane l at g * L + l,
+  // for the tested lanes' gathers.
+  std::array<double, G * L> lane_a;
+  std::array<double, G * L> lane_b;
+  std::array<double, G * L> lane_mean;
+  std::array<double, G * L> lane_v_r;
+  std::array<double, G * L> lane_u;
+  std::array<double, G * L> lane_v;
+  std::array<double, G * L> lane_x;
   LaneMask gamma[G];
   LaneMask ptrs[G];
   LaneMask pending[G];
-  LaneVector proposal_u[G];
-  LaneVector proposal_v[G];
-  LaneVector proposal_x[G];
   // The tested lanes accepted this round, lane l at bit l.
   int accepted_bits[G] = {};
   int listed[G];
@@ -157,72 +171,70 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
       // acceptance for these means is below the smallest double.
       ptrs[g] = gamma[g] & (mean[g] >= kSmallMean) & (mean[g] < kLaneCountLimit / 4);
     }
-    hat[g] = ptrs_hat(select(ptrs[g], mean[g], LaneVector{} + kSmallMean));
+    const PtrsHatOf<LaneVector> hat = ptrs_hat(select(ptrs[g], mean[g], LaneVector{} + kSmallMean));
+    store(hat.a, lane_a.data() + g * L);
+    store(hat.b, lane_b.data() + g * L);
+    store(hat.mean, lane_mean.data() + g * L);
+    store(hat.v_r, lane_v_r.data() + g * L);
     pending[g] = ptrs[g];
     listed[listed_count] = g;
     listed_count += Unit::any(ptrs[g]);
   }
+  // Where the lanes a round leaves to the full test are in the tables above,
+  // as lane_binomial_groups keeps them.
+  std::uint64_t tested_at[G * L + 2 * L];
   while (listed_count > 0) {
-    int tested_lanes[G * L + L];
     int tested_count = 0;
     for (int i = 0; i < listed_count; ++i) {
       const int g = listed[i];
+      const PtrsHatOf<LaneVector> hat{load(lane_a.data() + g * L), load(lane_b.data() + g * L),
+                                      load(lane_mean.data() + g * L),
+                                      load(lane_v_r.data() + g * L)};
       const LaneVector u = lane_uniform(rngs[g].next());
       const LaneVector v = lane_uniform(rngs[g].next());
-      const LaneVector x = ptrs_proposal(hat[g], u);
+      const LaneVector x = ptrs_proposal(hat, u);
       const LaneMask fits = x < kLaneCountLimit;
-      const LaneMask accepted = pending[g] & fits & ptrs_quick_accepts(hat[g], u, v, x);
+      const LaneMask accepted = pending[g] & fits & ptrs_quick_accepts(hat, u, v, x);
       const LaneMask tested = pending[g] & fits & ~accepted & ptrs_in_range(x);
       proposal[g] = select(accepted, x, proposal[g]);
       pending[g] &= ~accepted;
-      proposal_u[g] = u;
-      proposal_v[g] = v;
-      proposal_x[g] = x;
+      store(u, lane_u.data() + g * L);
+      store(v, lane_v.data() + g * L);
+      store(x, lane_x.data() + g * L);
       const int bits = Unit::bits(tested);
-      for (int j = 0; j < L; ++j) tested_lanes[tested_count + j] = g * L + kLanesOfBits[bits][j];
+      const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * L);
+      std::memcpy(tested_at + tested_count, &at, sizeof at);
       tested_count += std::popcount(static_cast<unsigned>(bits));
     }
+    // The last vector's lanes past the tested ones gather from lane 0.
+    const LaneBits none{};
+    std::memcpy(tested_at + tested_count, &none, sizeof none);
     for (int i = 0; i < tested_count; i += L) {
-      LaneVector a{};
-      LaneVector b{};
-      LaneVector lanes_mean{};
-      LaneVector v_r{};
-      LaneVector u{};
-      LaneVector v{};
-      LaneVector x{};
-      LaneMask tested{};
-      for (int j = 0; j < L; ++j) {
-        const int at = tested_lanes[std::min(i + j, tested_count - 1)];
-        const int g = at / L;
-        const int l = at % L;
-        a[j] = hat[g].a[l];
-        b[j] = hat[g].b[l];
-        lanes_mean[j] = hat[g].mean[l];
-        v_r[j] = hat[g].v_r[l];
-        u[j] = proposal_u[g][l];
-        v[j] = proposal_v[g][l];
-        x[j] = proposal_x[g][l];
-        tested[j] = i + j < tested_count ? -1 : 0;
-      }
-      const PtrsHatOf<LaneVector> lanes_hat{a, b, lanes_mean, v_r};
-      const LaneDecisions ranged = ptrs_range_decisions<Unit>(lanes_hat, u, v, x, tested);
+      LaneBits at;
+      std::memcpy(&at, tested_at + i, sizeof at);
+      const LaneMask tested = kLaneIndex < static_cast<double>(tested_count - i);
+      const PtrsHatOf<LaneVector> hat{Unit::gather(lane_a, at), Unit::gather(lane_b, at),
+                                      Unit::gather(lane_mean, at), Unit::gather(lane_v_r, at)};
+      const LaneVector u = Unit::gather(lane_u, at);
+      const LaneVector v = Unit::gather(lane_v, at);
+      const LaneVector x = Unit::gather(lane_x, at);
+      const LaneDecisions ranged = ptrs_range_decisions<Unit>(hat, u, v, x, tested);
       LaneMask accepted = ranged.accepted;
       LaneMask alone = tested & ~ranged.decided;
       if (lanes_set(alone) >= kPtrsLanesTestedTogether) {
-        const LaneVector log_mean =
-            logarithm(select(tested, lanes_hat.mean, LaneVector{} + kSmallMean));
-        const LaneDecisions decisions =
-            ptrs_full_decisions<Unit>(lanes_hat, log_mean, u, v, x, alone);
+        const LaneVector log_mean = logarithm(select(tested, hat.mean, LaneVector{} + kSmallMean));
+        const LaneDecisions decisions = ptrs_full_decisions<Unit>(hat, log_mean, u, v, x, alone);
         accepted |= decisions.accepted;
         alone &= ~decisions.decided;
       }
+      int accepted_lanes = Unit::bits(accepted);
+      // The few left, by the one-at-a-time test.
+      for (int undecided = Unit::bits(alone); undecided != 0; undecided &= undecided - 1) {
+        const int j = std::countr_zero(static_cast<unsigned>(undecided));
+        if (poisson_ptrs_full_test(lane_of(hat, j), u[j], v[j], x[j])) accepted_lanes |= 1 << j;
+      }
       for (int j = 0; j < L && i + j < tested_count; ++j) {
-        if (alone[j] && poisson_ptrs_full_test(lane_of(lanes_hat, j), u[j], v[j], x[j])) {
-          accepted[j] = -1;
-        }
-        const int g = tested_lanes[i + j] / L;
-        const int l = tested_lanes[i + j] % L;
-        accepted_bits[g] |= static_cast<int>(accepted[j] & 1) << l;
+        accepted_bits[at[j] / L] |= (accepted_lanes >> j & 1) << (at[j] % L);
       }
     }
     int still = 0;
@@ -230,7 +242,7 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
       const int g = listed[i];
       const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
       accepted_bits[g] = 0;
-      proposal[g] = select(accepted, proposal_x[g], proposal[g]);
+      proposal[g] = select(accepted, load(lane_x.data() + g * L), proposal[g]);
       pending[g] &= ~accepted;
       listed[still] = g;
       still += Unit::any(pending[g]);

@@ -80,6 +80,51 @@ struct OneLane {
 // WebAssembly, where the one-at-a-time samplers' logarithms and exponentials
 // cost the most; with the baseline's two SSE2 halves a vector search costs
 // more than the lanes' own draws one by one.
+// The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
+inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
+  std::array<LaneMask, 16> masks{};
+  const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
+  for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
+  return masks;
+}();
+// The lanes of the set bits of a unit's bits(), in order, then lane 0 for
+// the rest.
+inline constexpr std::array<std::array<int, 4>, 16> kLanesOfBits = [] {
+  std::array<std::array<int, 4>, 16> lanes{};
+  for (int b = 0; b < 16; ++b) {
+    int set = 0;
+    for (int l = 0; l < 4; ++l) {
+      if (b >> l & 1) lanes[b][set++] = l;
+    }
+  }
+  return lanes;
+}();
+// kLanesOfBits as a unit's gathers take their indices.
+inline constexpr std::array<LaneBits, 16> kLanesOfBitsAsWords = [] {
+  std::array<LaneBits, 16> words{};
+  for (int b = 0; b < 16; ++b) {
+    const auto& l = kLanesOfBits[b];
+    words[b] = LaneBits{static_cast<std::uint64_t>(l[0]), static_cast<std::uint64_t>(l[1]),
+                        static_cast<std::uint64_t>(l[2]), static_cast<std::uint64_t>(l[3])};
+  }
+  return words;
+}();
+
+// Each lane's index.
+inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
+
+// For a unit's compress: the 32-bit halves of the lanes of kLanesOfBits.
+using LanePairs = std::int32_t __attribute__((vector_size(32)));
+inline constexpr std::array<LanePairs, 16> kPairsOfBits = [] {
+  std::array<LanePairs, 16> pairs{};
+  for (int b = 0; b < 16; ++b) {
+    const auto& l = kLanesOfBits[b];
+    pairs[b] = LanePairs{2 * l[0], 2 * l[0] + 1, 2 * l[1], 2 * l[1] + 1,
+                         2 * l[2], 2 * l[2] + 1, 2 * l[3], 2 * l[3] + 1};
+  }
+  return pairs;
+}();
+
 struct BaselineLanes {
 #if defined(__wasm_simd128__)
   static constexpr bool kSmallCountsAsVectors = true;
@@ -107,6 +152,12 @@ struct BaselineLanes {
   // The mask's lanes as bits, lane l's at bit l.
   LANE_INLINE static int bits(LaneMask m) {
     return static_cast<int>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+  }
+  // The lanes of x at the set bits of bits (a bits() value) first, in order;
+  // the other lanes mean nothing.
+  LANE_INLINE static LaneVector compress(LaneVector x, int bits) {
+    const auto& lanes = kLanesOfBits[bits];
+    return LaneVector{x[lanes[0]], x[lanes[1]], x[lanes[2]], x[lanes[3]]};
   }
   // table[index[l]] in lane l, each index within the table's N entries.
   template <std::size_t N>
@@ -143,6 +194,12 @@ struct Avx2Lanes {
   LANE_INLINE static int bits(LaneMask m) {
     int out;
     asm("vmovmskpd %1, %0" : "=r"(out) : "x"(m));
+    return out;
+  }
+  // One vpermd.
+  LANE_INLINE static LaneVector compress(LaneVector x, int bits) {
+    LaneVector out;
+    asm("vpermd %1, %2, %0" : "=x"(out) : "x"(x), "x"(kPairsOfBits[bits]));
     return out;
   }
   // The blend reads only the sign bits; the compiler's select first
@@ -206,26 +263,6 @@ inline constexpr double kLog2Low = 0x1.3de6af278ece6p-42;
 
 // How many lanes of m are set.
 LANE_INLINE int lanes_set(LaneMask m) { return static_cast<int>(-(m[0] + m[1] + m[2] + m[3])); }
-
-// The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
-inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
-  std::array<LaneMask, 16> masks{};
-  const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
-  for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
-  return masks;
-}();
-// The lanes of the set bits of a unit's bits(), in order, then lane 0 for
-// the rest.
-inline constexpr std::array<std::array<int, 4>, 16> kLanesOfBits = [] {
-  std::array<std::array<int, 4>, 16> lanes{};
-  for (int b = 0; b < 16; ++b) {
-    int set = 0;
-    for (int l = 0; l < 4; ++l) {
-      if (b >> l & 1) lanes[b][set++] = l;
-    }
-  }
-  return lanes;
-}();
 
 // The logarithms the rejection samplers' full tests take: std::log and
 // std::log1p for a double; for a vector, the series below in every lane at

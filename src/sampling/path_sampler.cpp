@@ -189,7 +189,10 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
   // Lane l of group g's count of the slot whose counts begin at s is
   // counts[s + g * kSamplerLanes + l].
   double* const counts = lane_counts_.data();
-  for (std::size_t c = 0; c < zeroed_counts_; c += L) store(LaneVector{}, counts + c);
+  // zeroed_counts_ is a whole number of slots, each many vectors long.
+  for (std::size_t c = 0; c < zeroed_counts_; c += 4 * L) {
+    for (int s = 0; s < 4; ++s) store(LaneVector{}, counts + c + s * L);
+  }
   const Move* const moves = moves_.data();
   const Split* const splits = splits_.data();
   auto at = [counts](std::int32_t slot, int g) { return counts + slot + g * L; };
@@ -198,10 +201,10 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
   LaneVector brk[G] = {};
   // The lanes whose trials count, those of the last group up to active: the
   // tally takes only theirs.
-  const LaneVector lane_index{0.0, 1.0, 2.0, 3.0};
-  const auto live = [&](int g) {
-    return lane_index < static_cast<double>(g + 1 < groups ? L : active);
-  };
+  LaneMask live[G];
+  for (int g = 0; g < groups; ++g) {
+    live[g] = kLaneIndex < static_cast<double>(g + 1 < groups ? L : active);
+  }
   // By reference: a lambda is not always inlined, and a vector must not
   // pass by value out of the AVX2 code (see lane_vector.h).
   auto visit = [&](const Removed& r, const LaneVector& visits, int g) {
@@ -210,7 +213,7 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
       return;
     }
     double* const attempts = tally.attempts[r.star];
-    store(load(attempts) + select(live(g), visits, LaneVector{}), attempts);
+    store(load(attempts) + select(live[g], visits, LaneVector{}), attempts);
     cost[g] += visits * r.price;
     if (second) second_cost[g] += visits * r.second_price;
   };
@@ -280,7 +283,7 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
     }
     double* destroyed = tally.destructions.data();
     for (const Destruction& d : destructions_) {
-      store(load(destroyed) + select(live(g), load(at(d.slot, g)), LaneVector{}), destroyed);
+      store(load(destroyed) + select(live[g], load(at(d.slot, g)), LaneVector{}), destroyed);
       destroyed += L;
     }
     const int lanes = g + 1 < groups ? L : active;
