@@ -234,25 +234,30 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
     if (&r == summed) break;
     LaneVector entries[G] = {};
     for (std::int32_t t = r.first_move; t < r.end_move; ++t) {
-      const Move& move = moves[t];
+      const double* const direct = counts + moves[t].direct;
+      double* const into = counts + moves[t].into;
+      double* const out = counts + moves[t].out;
       for (int g = 0; g < groups; ++g) {
-        const LaneVector n = load(at(move.direct, g));
-        store(load(at(move.into, g)) + n, at(move.into, g));
-        store(load(at(move.out, g)) + n, at(move.out, g));
+        const LaneVector n = load(direct + g * L);
+        store(load(into + g * L) + n, into + g * L);
+        store(load(out + g * L) + n, out + g * L);
         entries[g] += n;
       }
     }
     for (std::int32_t t = r.first_split; t < r.end_split; ++t) {
       // A split of no traversals in any lane still costs only its setup.
       const Split& split = splits[t];
+      double* const direct = counts + split.direct;
+      double* const into = counts + split.into;
+      double* const out = counts + split.out;
       LaneVector all[G];
       LaneVector via[G];
-      for (int g = 0; g < groups; ++g) all[g] = load(at(split.direct, g));
+      for (int g = 0; g < groups; ++g) all[g] = load(direct + g * L);
       lane_binomial_groups<G, Unit>(rngs, groups, all, split.via, &split.starts, via);
       for (int g = 0; g < groups; ++g) {
-        store(all[g] - via[g], at(split.direct, g));
-        store(load(at(split.into, g)) + via[g], at(split.into, g));
-        store(load(at(split.out, g)) + via[g], at(split.out, g));
+        store(all[g] - via[g], direct + g * L);
+        store(load(into + g * L) + via[g], into + g * L);
+        store(load(out + g * L) + via[g], out + g * L);
         entries[g] += via[g];
       }
     }
