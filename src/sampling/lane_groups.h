@@ -19,6 +19,41 @@
 #include "sampling/lane_full_tests.h"
 #include "sampling/lanes.h"
 
+// The bookkeeping both draws share. A round's tested lanes of group g (bits,
+// a unit's bits()) noted at tested_at + count, as indices of group g's lanes
+// in the tables of lane_x's kind; returns the new count.
+LANE_INLINE int note_tested(std::uint64_t* tested_at, int count, int g, int bits) {
+  const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * kSamplerLanes);
+  std::memcpy(tested_at + count, &at, sizeof at);
+  return count + std::popcount(static_cast<unsigned>(bits));
+}
+// The tested lanes of a vector of tested_at (those below count - i) that
+// accepted (bits of accepted), into accepted_bits of their groups.
+LANE_INLINE void note_accepted(const LaneBits& at, int i, int count, int accepted,
+                               int* accepted_bits) {
+  for (int j = 0; j < kSamplerLanes && i + j < count; ++j) {
+    accepted_bits[at[j] / kSamplerLanes] |= (accepted >> j & 1) << (at[j] % kSamplerLanes);
+  }
+}
+// After a round's decisions: each listed group's accepted tested lanes take
+// their proposals (lane_x) and stop pending; the groups still pending stay
+// listed, in order. Returns how many.
+template <class Unit>
+LANE_INLINE int relist(int* listed, int listed_count, int* accepted_bits, const double* lane_x,
+                       LaneVector* proposal, LaneMask* pending) {
+  int still = 0;
+  for (int i = 0; i < listed_count; ++i) {
+    const int g = listed[i];
+    const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
+    accepted_bits[g] = 0;
+    proposal[g] = select(accepted, load(lane_x + g * kSamplerLanes), proposal[g]);
+    pending[g] &= ~accepted;
+    listed[still] = g;
+    still += Unit::any(pending[g]);
+  }
+  return still;
+}
+
 // drawn[g] = lane_binomial<Unit>(rngs[g], count[g], bp, starts) for each of
 // the first groups groups, groups <= G.
 template <int G, class Unit>
@@ -76,10 +111,7 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
       proposal_v[g] = v;
       store(x, lane_x.data() + g * L);
       store(btrs_scaled_v(alpha[g], hat[g], u, v), lane_scaled_v.data() + g * L);
-      const int bits = Unit::bits(tested);
-      const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * L);
-      std::memcpy(tested_at + tested_count, &at, sizeof at);
-      tested_count += std::popcount(static_cast<unsigned>(bits));
+      tested_count = note_tested(tested_at, tested_count, g, Unit::bits(tested));
     }
     // The last vector's lanes past the tested ones gather from lane 0.
     const LaneBits none{};
@@ -104,21 +136,10 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
           accepted |= 1 << j;
         }
       }
-      for (int j = 0; j < L && i + j < tested_count; ++j) {
-        accepted_bits[at[j] / L] |= (accepted >> j & 1) << (at[j] % L);
-      }
+      note_accepted(at, i, tested_count, accepted, accepted_bits);
     }
-    int still = 0;
-    for (int i = 0; i < listed_count; ++i) {
-      const int g = listed[i];
-      const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
-      accepted_bits[g] = 0;
-      proposal[g] = select(accepted, load(lane_x.data() + g * L), proposal[g]);
-      pending[g] &= ~accepted;
-      listed[still] = g;
-      still += Unit::any(pending[g]);
-    }
-    listed_count = still;
+    listed_count =
+        relist<Unit>(listed, listed_count, accepted_bits, lane_x.data(), proposal, pending);
   }
   for (int g = 0; g < groups; ++g) {
     const LaneVector n = count[g];
@@ -201,10 +222,7 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
       store(u, lane_u.data() + g * L);
       store(v, lane_v.data() + g * L);
       store(x, lane_x.data() + g * L);
-      const int bits = Unit::bits(tested);
-      const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * L);
-      std::memcpy(tested_at + tested_count, &at, sizeof at);
-      tested_count += std::popcount(static_cast<unsigned>(bits));
+      tested_count = note_tested(tested_at, tested_count, g, Unit::bits(tested));
     }
     // The last vector's lanes past the tested ones gather from lane 0.
     const LaneBits none{};
@@ -233,21 +251,10 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
         const int j = std::countr_zero(static_cast<unsigned>(undecided));
         if (poisson_ptrs_full_test(lane_of(hat, j), u[j], v[j], x[j])) accepted_lanes |= 1 << j;
       }
-      for (int j = 0; j < L && i + j < tested_count; ++j) {
-        accepted_bits[at[j] / L] |= (accepted_lanes >> j & 1) << (at[j] % L);
-      }
+      note_accepted(at, i, tested_count, accepted_lanes, accepted_bits);
     }
-    int still = 0;
-    for (int i = 0; i < listed_count; ++i) {
-      const int g = listed[i];
-      const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
-      accepted_bits[g] = 0;
-      proposal[g] = select(accepted, load(lane_x.data() + g * L), proposal[g]);
-      pending[g] &= ~accepted;
-      listed[still] = g;
-      still += Unit::any(pending[g]);
-    }
-    listed_count = still;
+    listed_count =
+        relist<Unit>(listed, listed_count, accepted_bits, lane_x.data(), proposal, pending);
   }
   for (int g = 0; g < groups; ++g) {
     LaneVector k = Unit::floor(proposal[g]);
