@@ -81,7 +81,7 @@ struct OneLane {
 // cost the most; with the baseline's two SSE2 halves a vector search costs
 // more than the lanes' own draws one by one.
 // The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
-inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
+alignas(32) inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
   std::array<LaneMask, 16> masks{};
   const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
   for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
@@ -100,7 +100,7 @@ inline constexpr std::array<std::array<int, 4>, 16> kLanesOfBits = [] {
   return lanes;
 }();
 // kLanesOfBits as a unit's gathers take their indices.
-inline constexpr std::array<LaneBits, 16> kLanesOfBitsAsWords = [] {
+alignas(32) inline constexpr std::array<LaneBits, 16> kLanesOfBitsAsWords = [] {
   std::array<LaneBits, 16> words{};
   for (int b = 0; b < 16; ++b) {
     const auto& l = kLanesOfBits[b];
@@ -111,11 +111,11 @@ inline constexpr std::array<LaneBits, 16> kLanesOfBitsAsWords = [] {
 }();
 
 // Each lane's index.
-inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
+alignas(32) inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
 
 // For a unit's compress: the 32-bit halves of the lanes of kLanesOfBits.
 using LanePairs = std::int32_t __attribute__((vector_size(32)));
-inline constexpr std::array<LanePairs, 16> kPairsOfBits = [] {
+alignas(32) inline constexpr std::array<LanePairs, 16> kPairsOfBits = [] {
   std::array<LanePairs, 16> pairs{};
   for (int b = 0; b < 16; ++b) {
     const auto& l = kLanesOfBits[b];

@@ -30,7 +30,10 @@ static_assert(sizeof(LaneVector) == sizeof(Lanes));
 
 // kSamplerLanes xoshiro256** generators, stored word by word so that a step of all
 // of them is a handful of vector operations.
-class LaneRng {
+// Aligned to its vectors' size: code for the baseline instruction set
+// gives those only 16 bytes, and the AVX2 code's aligned loads of a LaneRng
+// it did not place itself would fault.
+class alignas(32) LaneRng {
  public:
   // Lane l starts from Rng(seeds.next()), the lanes in order.
   explicit LaneRng(Rng& seeds);
