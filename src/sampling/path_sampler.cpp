@@ -5,7 +5,12 @@
 #include <utility>
 
 namespace {
-constexpr std::size_t kZeroedAtOnce = 4;
+// The doubles of one slot's counts: a lane of every group.
+constexpr std::int32_t kSlotDoubles = kSamplerLanes * kSamplerGroups;
+// The zeroed counts are cleared this many vectors a step; a slot is a whole
+// number of steps.
+constexpr std::size_t kClearedAtOnce = 4;
+static_assert(kSlotDoubles % (kClearedAtOnce * kSamplerLanes) == 0);
 
 // The groups' generators, seeded from rng in order.
 template <std::size_t... Group>
@@ -108,7 +113,6 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   start_.stay = negative_binomial_params(e.leave[s], self);
   describe(start_, s);
   start_exit_slot_ = slot_of(s, chain.absorbing_column());
-  constexpr std::int32_t kSlotDoubles = kSamplerLanes * kSamplerGroups;
   lane_counts_.assign(static_cast<std::size_t>(slots) * kSlotDoubles, 0.0);
 
   // A group writes its slots in one fixed order (add_lanes), each state's
@@ -173,11 +177,7 @@ PathSampler::PathSampler(const TransientChain& built, const RunTables& tables,
   moved(start_.self_slot);
   moved(start_exit_slot_);
   for (Destruction& d : destructions_) moved(d.slot);
-  // Cleared kZeroedAtOnce slots at a time: the slots past the zeroed ones
-  // that this clears too are written before they are read.
-  const std::size_t cleared = (zeroed.size() + kZeroedAtOnce - 1) / kZeroedAtOnce * kZeroedAtOnce;
-  zeroed_counts_ = cleared * kSlotDoubles;
-  if (lane_counts_.size() < zeroed_counts_) lane_counts_.resize(zeroed_counts_, 0.0);
+  zeroed_counts_ = zeroed.size() * kSlotDoubles;
 }
 
 template <class Unit>
@@ -190,8 +190,8 @@ LANE_INLINE void PathSampler::add_block(LaneRng* rngs, int groups, int active, T
   // counts[s + g * kSamplerLanes + l].
   double* const counts = lane_counts_.data();
   // zeroed_counts_ is a whole number of slots, each many vectors long.
-  for (std::size_t c = 0; c < zeroed_counts_; c += 4 * L) {
-    for (int s = 0; s < 4; ++s) store(LaneVector{}, counts + c + s * L);
+  for (std::size_t c = 0; c < zeroed_counts_; c += kClearedAtOnce * L) {
+    for (std::size_t s = 0; s < kClearedAtOnce; ++s) store(LaneVector{}, counts + c + s * L);
   }
   const Move* const moves = moves_.data();
   const Split* const splits = splits_.data();
