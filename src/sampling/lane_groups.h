@@ -23,9 +23,21 @@
 // a unit's bits()) noted at tested_at + count, as indices of group g's lanes
 // in the tables of lane_x's kind; returns the new count.
 LANE_INLINE int note_tested(std::uint64_t* tested_at, int count, int g, int bits) {
-  const LaneBits at = kLanesOfBitsAsWords[bits] + static_cast<std::uint64_t>(g * kSamplerLanes);
+  const LaneBits at = kLanesOfBits[bits] + static_cast<std::uint64_t>(g * kSamplerLanes);
   std::memcpy(tested_at + count, &at, sizeof at);
   return count + std::popcount(static_cast<unsigned>(bits));
+}
+// After the round's last note: the last vector's lanes past the tested ones
+// gather from lane 0.
+LANE_INLINE void end_tested(std::uint64_t* tested_at, int count) {
+  const LaneBits none{};
+  std::memcpy(tested_at + count, &none, sizeof none);
+}
+// The vector of tested_at from i: where its lanes are (at), and which of
+// them are tested ones (below count - i).
+LANE_INLINE LaneMask tested_from(const std::uint64_t* tested_at, int i, int count, LaneBits& at) {
+  std::memcpy(&at, tested_at + i, sizeof at);
+  return kLaneIndex < static_cast<double>(count - i);
 }
 // The tested lanes of a vector of tested_at (those below count - i) that
 // accepted (bits of accepted), into accepted_bits of their groups.
@@ -113,13 +125,10 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
       store(btrs_scaled_v(alpha[g], hat[g], u, v), lane_scaled_v.data() + g * L);
       tested_count = note_tested(tested_at, tested_count, g, Unit::bits(tested));
     }
-    // The last vector's lanes past the tested ones gather from lane 0.
-    const LaneBits none{};
-    std::memcpy(tested_at + tested_count, &none, sizeof none);
+    end_tested(tested_at, tested_count);
     for (int i = 0; i < tested_count; i += L) {
       LaneBits at;
-      std::memcpy(&at, tested_at + i, sizeof at);
-      const LaneMask tested = kLaneIndex < static_cast<double>(tested_count - i);
+      const LaneMask tested = tested_from(tested_at, i, tested_count, at);
       const LaneDecisions decisions = btrs_squeeze_decisions_at<Unit>(
           Unit::gather(lane_count, at), bp, Unit::gather(lane_mode, at),
           Unit::floor(Unit::gather(lane_x, at)), Unit::gather(lane_scaled_v, at), tested);
@@ -224,13 +233,10 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
       store(x, lane_x.data() + g * L);
       tested_count = note_tested(tested_at, tested_count, g, Unit::bits(tested));
     }
-    // The last vector's lanes past the tested ones gather from lane 0.
-    const LaneBits none{};
-    std::memcpy(tested_at + tested_count, &none, sizeof none);
+    end_tested(tested_at, tested_count);
     for (int i = 0; i < tested_count; i += L) {
       LaneBits at;
-      std::memcpy(&at, tested_at + i, sizeof at);
-      const LaneMask tested = kLaneIndex < static_cast<double>(tested_count - i);
+      const LaneMask tested = tested_from(tested_at, i, tested_count, at);
       const PtrsHatOf<LaneVector> hat{Unit::gather(lane_a, at), Unit::gather(lane_b, at),
                                       Unit::gather(lane_mean, at), Unit::gather(lane_v_r, at)};
       const LaneVector u = Unit::gather(lane_u, at);

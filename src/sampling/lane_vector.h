@@ -71,6 +71,31 @@ struct OneLane {
     return select(where, a, b);
   }
 };
+// The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
+alignas(32) inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
+  std::array<LaneMask, 16> masks{};
+  const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
+  for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
+  return masks;
+}();
+// The lanes of the set bits of a unit's bits(), in order, then lane 0 for
+// the rest, as a unit's gathers take their indices.
+alignas(32) inline constexpr std::array<LaneBits, 16> kLanesOfBits = [] {
+  std::array<LaneBits, 16> lanes{};
+  for (int b = 0; b < 16; ++b) {
+    std::uint64_t in_order[4] = {};
+    int set = 0;
+    for (int l = 0; l < 4; ++l) {
+      if (b >> l & 1) in_order[set++] = static_cast<std::uint64_t>(l);
+    }
+    lanes[b] = LaneBits{in_order[0], in_order[1], in_order[2], in_order[3]};
+  }
+  return lanes;
+}();
+
+// Each lane's index.
+alignas(32) inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
+
 // Whether any lane of a mask is set. The vector extension has no such test,
 // and the one that costs least is the vector unit's own instruction, which
 // code compiled for another unit must not contain: the lanes' functions take
@@ -80,51 +105,6 @@ struct OneLane {
 // WebAssembly, where the one-at-a-time samplers' logarithms and exponentials
 // cost the most; with the baseline's two SSE2 halves a vector search costs
 // more than the lanes' own draws one by one.
-// The mask whose lanes are the set bits of a unit's bits(), lane l at bit l.
-alignas(32) inline constexpr std::array<LaneMask, 16> kMaskOfBits = [] {
-  std::array<LaneMask, 16> masks{};
-  const auto lane = [](int b, int l) -> std::int64_t { return (b >> l & 1) ? -1 : 0; };
-  for (int b = 0; b < 16; ++b) masks[b] = LaneMask{lane(b, 0), lane(b, 1), lane(b, 2), lane(b, 3)};
-  return masks;
-}();
-// The lanes of the set bits of a unit's bits(), in order, then lane 0 for
-// the rest.
-inline constexpr std::array<std::array<int, 4>, 16> kLanesOfBits = [] {
-  std::array<std::array<int, 4>, 16> lanes{};
-  for (int b = 0; b < 16; ++b) {
-    int set = 0;
-    for (int l = 0; l < 4; ++l) {
-      if (b >> l & 1) lanes[b][set++] = l;
-    }
-  }
-  return lanes;
-}();
-// kLanesOfBits as a unit's gathers take their indices.
-alignas(32) inline constexpr std::array<LaneBits, 16> kLanesOfBitsAsWords = [] {
-  std::array<LaneBits, 16> words{};
-  for (int b = 0; b < 16; ++b) {
-    const auto& l = kLanesOfBits[b];
-    words[b] = LaneBits{static_cast<std::uint64_t>(l[0]), static_cast<std::uint64_t>(l[1]),
-                        static_cast<std::uint64_t>(l[2]), static_cast<std::uint64_t>(l[3])};
-  }
-  return words;
-}();
-
-// Each lane's index.
-alignas(32) inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
-
-// For a unit's compress: the 32-bit halves of the lanes of kLanesOfBits.
-using LanePairs = std::int32_t __attribute__((vector_size(32)));
-alignas(32) inline constexpr std::array<LanePairs, 16> kPairsOfBits = [] {
-  std::array<LanePairs, 16> pairs{};
-  for (int b = 0; b < 16; ++b) {
-    const auto& l = kLanesOfBits[b];
-    pairs[b] = LanePairs{2 * l[0], 2 * l[0] + 1, 2 * l[1], 2 * l[1] + 1,
-                         2 * l[2], 2 * l[2] + 1, 2 * l[3], 2 * l[3] + 1};
-  }
-  return pairs;
-}();
-
 struct BaselineLanes {
 #if defined(__wasm_simd128__)
   static constexpr bool kSmallCountsAsVectors = true;
@@ -152,12 +132,6 @@ struct BaselineLanes {
   // The mask's lanes as bits, lane l's at bit l.
   LANE_INLINE static int bits(LaneMask m) {
     return static_cast<int>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
-  }
-  // The lanes of x at the set bits of bits (a bits() value) first, in order;
-  // the other lanes mean nothing.
-  LANE_INLINE static LaneVector compress(LaneVector x, int bits) {
-    const auto& lanes = kLanesOfBits[bits];
-    return LaneVector{x[lanes[0]], x[lanes[1]], x[lanes[2]], x[lanes[3]]};
   }
   // table[index[l]] in lane l, each index within the table's N entries.
   template <std::size_t N>
@@ -194,12 +168,6 @@ struct Avx2Lanes {
   LANE_INLINE static int bits(LaneMask m) {
     int out;
     asm("vmovmskpd %1, %0" : "=r"(out) : "x"(m));
-    return out;
-  }
-  // One vpermd.
-  LANE_INLINE static LaneVector compress(LaneVector x, int bits) {
-    LaneVector out;
-    asm("vpermd %1, %2, %0" : "=x"(out) : "x"(x), "x"(kPairsOfBits[bits]));
     return out;
   }
   // The blend reads only the sign bits; the compiler's select first
