@@ -9,7 +9,6 @@
 // every round, and each tested lane is decided as that function decides it.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>

@@ -1,7 +1,6 @@
 #include "sampling/path_sampler.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
