@@ -38,29 +38,26 @@ LANE_INLINE LaneMask tested_from(const std::uint64_t* tested_at, int i, int coun
   std::memcpy(&at, tested_at + i, sizeof at);
   return kLaneIndex < static_cast<double>(count - i);
 }
-// The tested lanes of a vector of tested_at (those below count - i) that
-// accepted (bits of accepted), into accepted_bits of their groups.
-LANE_INLINE void note_accepted(const LaneBits& at, int i, int count, int accepted,
-                               int* accepted_bits) {
+// The tested lanes of a vector of tested_at from i (those below count - i)
+// that accepted (bits of accepted) stop pending: pending_bits holds each
+// group's pending lanes as a unit's bits(). Their proposals are where the
+// round left them, since a round keeps the proposal of every pending lane.
+// The same steps for every tested lane: which of them accepted is a coin's
+// throw that a branch would miss.
+LANE_INLINE void take_accepted(const LaneBits& at, int i, int count, int accepted,
+                               int* pending_bits) {
   for (int j = 0; j < kSamplerLanes && i + j < count; ++j) {
-    accepted_bits[at[j] / kSamplerLanes] |= (accepted >> j & 1) << (at[j] % kSamplerLanes);
+    pending_bits[at[j] / kSamplerLanes] &= ~((accepted >> j & 1) << (at[j] % kSamplerLanes));
   }
 }
-// After a round's decisions: each listed group's accepted tested lanes take
-// their proposals (lane_x) and stop pending; the groups still pending stay
-// listed, in order. Returns how many.
-template <class Unit>
-LANE_INLINE int relist(int* listed, int listed_count, int* accepted_bits, const double* lane_x,
-                       LaneVector* proposal, LaneMask* pending) {
+// After a round's decisions: the listed groups with a lane still pending
+// stay listed, in order. Returns how many.
+LANE_INLINE int relist(int* listed, int listed_count, const int* pending_bits) {
   int still = 0;
   for (int i = 0; i < listed_count; ++i) {
     const int g = listed[i];
-    const LaneMask accepted = kMaskOfBits[accepted_bits[g]];
-    accepted_bits[g] = 0;
-    proposal[g] = select(accepted, load(lane_x + g * kSamplerLanes), proposal[g]);
-    pending[g] &= ~accepted;
     listed[still] = g;
-    still += Unit::any(pending[g]);
+    still += pending_bits[g] != 0;
   }
   return still;
 }
@@ -79,23 +76,22 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
   std::array<double, G * L> lane_mode;
   std::array<double, G * L> lane_x;
   std::array<double, G * L> lane_scaled_v;
-  LaneVector proposal[G];  // the accepted proposals
+  // Each pending lane's last proposal: once it stops pending, its accepted one.
+  LaneVector proposal[G];
   LaneVector alpha[G];
   BtrsHatOf<LaneVector> hat[G];
   LaneMask btrs[G];
-  LaneMask pending[G];
+  int pending_bits[G];  // as a unit's bits()
   // The round's uniforms, for the lanes left to the one-at-a-time test.
   LaneVector proposal_u[G];
   LaneVector proposal_v[G];
-  // The tested lanes accepted this round, lane l at bit l.
-  int accepted_bits[G] = {};
   int listed[G];
   int listed_count = 0;
   for (int g = 0; g < groups; ++g) {
     const LaneVector n = count[g];
     store(n, lane_count.data() + g * L);
     btrs[g] = binomial_by_btrs(n, bp) & (n < kLaneCountLimit);
-    pending[g] = btrs[g];
+    pending_bits[g] = Unit::bits(btrs[g]);
     proposal[g] = LaneVector{};
     hat[g] = btrs_hat(n, bp);
     store(Unit::floor((n + 1.0) * bp.p), lane_mode.data() + g * L);
@@ -114,10 +110,11 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
       const LaneVector u = lane_uniform(rngs[g].next());
       const LaneVector v = lane_uniform(rngs[g].next());
       const LaneVector x = btrs_proposal(hat[g], u);
-      const LaneMask accepted = pending[g] & btrs_quick_accepts(hat[g], u, v, x);
-      const LaneMask tested = pending[g] & ~accepted & btrs_in_range(hat[g], x);
-      proposal[g] = select(accepted, x, proposal[g]);
-      pending[g] &= ~accepted;
+      const LaneMask pending = kMaskOfBits[pending_bits[g]];
+      const LaneMask accepted = pending & btrs_quick_accepts(hat[g], u, v, x);
+      const LaneMask tested = pending & ~accepted & btrs_in_range(hat[g], x);
+      proposal[g] = select(pending, x, proposal[g]);
+      pending_bits[g] = Unit::bits(pending & ~accepted);
       proposal_u[g] = u;
       proposal_v[g] = v;
       store(x, lane_x.data() + g * L);
@@ -144,10 +141,9 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
           accepted |= 1 << j;
         }
       }
-      note_accepted(at, i, tested_count, accepted, accepted_bits);
+      take_accepted(at, i, tested_count, accepted, pending_bits);
     }
-    listed_count =
-        relist<Unit>(listed, listed_count, accepted_bits, lane_x.data(), proposal, pending);
+    listed_count = relist(listed, listed_count, pending_bits);
   }
   for (int g = 0; g < groups; ++g) {
     const LaneVector n = count[g];
@@ -172,7 +168,6 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
   constexpr int L = kSamplerLanes;
   const LaneVector* const entries = count;
   LaneVector mean[G];
-  LaneVector proposal[G];  // the accepted proposals
   // Each lane's hat and the round's proposal, group g's lane l at g * L + l,
   // for the tested lanes' gathers.
   std::array<double, G * L> lane_a;
@@ -182,16 +177,15 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
   std::array<double, G * L> lane_u;
   std::array<double, G * L> lane_v;
   std::array<double, G * L> lane_x;
+  // Each pending lane's last proposal: once it stops pending, its accepted one.
+  LaneVector proposal[G];
   LaneMask gamma[G];
   LaneMask ptrs[G];
-  LaneMask pending[G];
-  // The tested lanes accepted this round, lane l at bit l.
-  int accepted_bits[G] = {};
+  int pending_bits[G];  // as a unit's bits()
   int listed[G];
   int listed_count = 0;
   for (int g = 0; g < groups; ++g) {
     gamma[g] = negative_binomial_by_gamma(entries[g], params);
-    proposal[g] = LaneVector{};
     mean[g] = LaneVector{} + kSmallMean;
     ptrs[g] = LaneMask{};
     if (Unit::any(gamma[g])) {
@@ -205,7 +199,8 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
     store(hat.b, lane_b.data() + g * L);
     store(hat.mean, lane_mean.data() + g * L);
     store(hat.v_r, lane_v_r.data() + g * L);
-    pending[g] = ptrs[g];
+    pending_bits[g] = Unit::bits(ptrs[g]);
+    proposal[g] = LaneVector{};
     listed[listed_count] = g;
     listed_count += Unit::any(ptrs[g]);
   }
@@ -223,10 +218,11 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
       const LaneVector v = lane_uniform(rngs[g].next());
       const LaneVector x = ptrs_proposal(hat, u);
       const LaneMask fits = x < kLaneCountLimit;
-      const LaneMask accepted = pending[g] & fits & ptrs_quick_accepts(hat, u, v, x);
-      const LaneMask tested = pending[g] & fits & ~accepted & ptrs_in_range(x);
-      proposal[g] = select(accepted, x, proposal[g]);
-      pending[g] &= ~accepted;
+      const LaneMask pending = kMaskOfBits[pending_bits[g]];
+      const LaneMask accepted = pending & fits & ptrs_quick_accepts(hat, u, v, x);
+      const LaneMask tested = pending & fits & ~accepted & ptrs_in_range(x);
+      proposal[g] = select(pending, x, proposal[g]);
+      pending_bits[g] = Unit::bits(pending & ~accepted);
       store(u, lane_u.data() + g * L);
       store(v, lane_v.data() + g * L);
       store(x, lane_x.data() + g * L);
@@ -256,10 +252,9 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
         const int j = std::countr_zero(static_cast<unsigned>(undecided));
         if (poisson_ptrs_full_test(lane_of(hat, j), u[j], v[j], x[j])) accepted_lanes |= 1 << j;
       }
-      note_accepted(at, i, tested_count, accepted_lanes, accepted_bits);
+      take_accepted(at, i, tested_count, accepted_lanes, pending_bits);
     }
-    listed_count =
-        relist<Unit>(listed, listed_count, accepted_bits, lane_x.data(), proposal, pending);
+    listed_count = relist(listed, listed_count, pending_bits);
   }
   for (int g = 0; g < groups; ++g) {
     LaneVector k = Unit::floor(proposal[g]);
