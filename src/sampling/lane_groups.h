@@ -38,15 +38,15 @@ LANE_INLINE LaneMask tested_from(const std::uint64_t* tested_at, int i, int coun
   std::memcpy(&at, tested_at + i, sizeof at);
   return kLaneIndex < static_cast<double>(count - i);
 }
-// The tested lanes of a vector of tested_at from i (those below count - i)
-// that accepted (bits of accepted) stop pending: pending_bits holds each
+// The tested lanes of a vector of tested_at that accepted (bits of
+// accepted, none but tested ones) stop pending: pending_bits holds each
 // group's pending lanes as a unit's bits(). Their proposals are where the
 // round left them, since a round keeps the proposal of every pending lane.
-// The same steps for every tested lane: which of them accepted is a coin's
-// throw that a branch would miss.
-LANE_INLINE void take_accepted(const LaneBits& at, int i, int count, int accepted,
-                               int* pending_bits) {
-  for (int j = 0; j < kSamplerLanes && i + j < count; ++j) {
+// The same steps for every lane of the vector, its last ones past the tested
+// clearing no bit: which lanes accepted is a coin's throw that a branch
+// would miss.
+LANE_INLINE void take_accepted(const LaneBits& at, int accepted, int* pending_bits) {
+  for (int j = 0; j < kSamplerLanes; ++j) {
     pending_bits[at[j] / kSamplerLanes] &= ~((accepted >> j & 1) << (at[j] % kSamplerLanes));
   }
 }
@@ -141,19 +141,25 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
           accepted |= 1 << j;
         }
       }
-      take_accepted(at, i, tested_count, accepted, pending_bits);
+      take_accepted(at, accepted, pending_bits);
     }
     listed_count = relist(listed, listed_count, pending_bits);
   }
+  // The small counts in a loop of their own: few groups have one, and the
+  // loop above need not keep what their draws read.
+  LaneMask small_counts{};
   for (int g = 0; g < groups; ++g) {
     const LaneVector n = count[g];
-    LaneVector m = Unit::floor(proposal[g]);
-    if (bp.flip) m = select(btrs[g], n - m, m);
-    const LaneVector small = select(btrs[g], LaneVector{}, n);
+    const LaneVector m = Unit::floor(proposal[g]);
+    drawn[g] = bp.flip ? select(btrs[g], n - m, m) : m;
+    small_counts |= ~btrs[g] & (n != 0.0);
+  }
+  if (!Unit::any(small_counts)) return;
+  for (int g = 0; g < groups; ++g) {
+    const LaneVector small = select(btrs[g], LaneVector{}, count[g]);
     if (Unit::any(small != 0.0)) {
-      m = select(btrs[g], m, lane_binomial<Unit>(rngs[g], small, bp, starts));
+      drawn[g] = select(btrs[g], drawn[g], lane_binomial<Unit>(rngs[g], small, bp, starts));
     }
-    drawn[g] = m;
   }
 }
 
@@ -252,24 +258,31 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
         const int j = std::countr_zero(static_cast<unsigned>(undecided));
         if (poisson_ptrs_full_test(lane_of(hat, j), u[j], v[j], x[j])) accepted_lanes |= 1 << j;
       }
-      take_accepted(at, i, tested_count, accepted_lanes, pending_bits);
+      take_accepted(at, accepted_lanes, pending_bits);
     }
     listed_count = relist(listed, listed_count, pending_bits);
   }
+  // The small means and counts in a loop of their own, as in
+  // lane_binomial_groups.
+  LaneMask small_draws{};
   for (int g = 0; g < groups; ++g) {
-    LaneVector k = Unit::floor(proposal[g]);
+    drawn[g] = Unit::floor(proposal[g]);
+    small_draws |= (gamma[g] & ~ptrs[g]) | (~gamma[g] & (entries[g] != 0.0));
+  }
+  if (!Unit::any(small_draws)) return;
+  for (int g = 0; g < groups; ++g) {
     const LaneMask small_mean = gamma[g] & ~ptrs[g];
     if (Unit::any(small_mean)) {
       for (int l = 0; l < L; ++l) {
         if (!small_mean[l]) continue;
-        k[l] = on_lane(rngs[g], l,
-                       [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[g][l])); });
+        drawn[g][l] = on_lane(
+            rngs[g], l, [&](Rng& lane) { return static_cast<double>(poisson(lane, mean[g][l])); });
       }
     }
     const LaneVector small = select(gamma[g], LaneVector{}, entries[g]);
     if (Unit::any(small != 0.0)) {
-      k = select(gamma[g], k, lane_negative_binomial<Unit>(rngs[g], small, params, starts));
+      drawn[g] =
+          select(gamma[g], drawn[g], lane_negative_binomial<Unit>(rngs[g], small, params, starts));
     }
-    drawn[g] = k;
   }
 }
