@@ -129,9 +129,18 @@ struct BaselineLanes {
   LANE_INLINE static LaneVector select_by_sign(LaneMask where, LaneVector a, LaneVector b) {
     return select(where, a, b);
   }
-  // The mask's lanes as bits, lane l's at bit l.
+  // The mask's lanes as bits, lane l's at bit l: in WebAssembly each half's
+  // sign bits in one instruction.
   LANE_INLINE static int bits(LaneMask m) {
+#if defined(__wasm_simd128__)
+    using Half = std::int64_t __attribute__((vector_size(16)));
+    Half halves[2];
+    std::memcpy(halves, &m, sizeof halves);
+    return static_cast<int>(__builtin_wasm_bitmask_i64x2(halves[0]) |
+                            (__builtin_wasm_bitmask_i64x2(halves[1]) << 2));
+#else
     return static_cast<int>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
   }
   // table[index[l]] in lane l, each index within the table's N entries.
   template <std::size_t N>
