@@ -47,7 +47,7 @@ const std::array<double, kFactorialTable>& log_factorial_table() {
 }
 
 bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
-                             double v, double x) {
+                             double v, double x, ConvexSqueeze squeeze) {
   if (!btrs_in_range(hat, x)) return false;
   const auto nd = static_cast<double>(n);
   const auto k = static_cast<std::int64_t>(x);
@@ -57,11 +57,14 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
   // ratios; farther out, where the bounds of the squeeze decide it, without
   // the factorials' logarithms, else with them.
   const double scaled_v = btrs_scaled_v(btrs_alpha(nd, bp, hat), hat, u, v);
+  const auto convex_squeeze = [&] {
+    return squeeze == ConvexSqueeze::kTry ? binomial_convex_squeeze(n, bp, m, k, scaled_v) : 0;
+  };
   const std::int64_t distance = k > m ? k - m : m - k;
   if (distance <= kBinomialProductSteps) {
     // The longer products cost more than the squeeze's bounds.
     if (distance >= kSqueezedProductSteps) {
-      if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
+      if (const int decided = convex_squeeze()) return decided > 0;
     }
     return binomial_product_test(n, bp, hat, m, k, scaled_v);
   }
@@ -75,14 +78,14 @@ bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const Btr
     const LogRange near_v = log_range(scaled_v);
     if (near_v.high < range.low) return true;
     if (near_v.low > range.high) return false;
-  } else if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) {
+  } else if (const int decided = convex_squeeze()) {
     return decided > 0;
   }
   const double log_v = std::log(scaled_v);
   if (squeezed) {
     if (log_v < range.low) return true;
     if (log_v > range.high) return false;
-    if (const int decided = binomial_convex_squeeze(n, bp, m, k, scaled_v)) return decided > 0;
+    if (const int decided = convex_squeeze()) return decided > 0;
   }
   return binomial_log_factorial_test(n, bp, m, k, log_v);
 }

@@ -187,9 +187,12 @@ LANE_INLINE T btrs_scaled_v(T alpha, const BtrsHatOf<T>& hat, T u, T v) {
 }
 // The full test of a BTRS proposal x from (u, v) for Binomial(n, p), p <= 1/2,
 // n p >= 10, that the quick acceptance did not take: whether floor(x) is the
-// draw (before any flip of BinomialParams).
+// draw (before any flip of BinomialParams). kTried: the convex squeeze
+// (binomial_convex_squeeze) is known to leave it undecided, as the lanes'
+// squeeze does the lanes it leaves, and is not run again.
+enum class ConvexSqueeze { kTry, kTried };
 bool binomial_btrs_full_test(std::int64_t n, const BinomialParams& bp, const BtrsHat& hat, double u,
-                             double v, double x);
+                             double v, double x, ConvexSqueeze squeeze = ConvexSqueeze::kTry);
 
 // Within this many steps of the mode a binomial's f(k) / f(mode) is taken as
 // a product of ratios, which costs less than the factorials' logarithms; it

@@ -38,15 +38,15 @@ LANE_INLINE LaneMask tested_from(const std::uint64_t* tested_at, int i, int coun
   std::memcpy(&at, tested_at + i, sizeof at);
   return kLaneIndex < static_cast<double>(count - i);
 }
-// The tested lanes of a vector of tested_at that accepted (bits of
-// accepted, none but tested ones) stop pending: pending_bits holds each
+// The tested lanes of a vector of tested_at from i (those below count - i)
+// that accepted (bits of accepted) stop pending: pending_bits holds each
 // group's pending lanes as a unit's bits(). Their proposals are where the
 // round left them, since a round keeps the proposal of every pending lane.
-// The same steps for every lane of the vector, its last ones past the tested
-// clearing no bit: which lanes accepted is a coin's throw that a branch
-// would miss.
-LANE_INLINE void take_accepted(const LaneBits& at, int accepted, int* pending_bits) {
-  for (int j = 0; j < kSamplerLanes; ++j) {
+// The same steps for every tested lane: which of them accepted is a coin's
+// throw that a branch would miss.
+LANE_INLINE void take_accepted(const LaneBits& at, int i, int count, int accepted,
+                               int* pending_bits) {
+  for (int j = 0; j < kSamplerLanes && i + j < count; ++j) {
     pending_bits[at[j] / kSamplerLanes] &= ~((accepted >> j & 1) << (at[j] % kSamplerLanes));
   }
 }
@@ -137,11 +137,11 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
         const auto l = static_cast<int>(at[j] % L);
         if (binomial_btrs_full_test(static_cast<std::int64_t>(lane_count[at[j]]), bp,
                                     lane_of(hat[g], l), proposal_u[g][l], proposal_v[g][l],
-                                    lane_x[at[j]])) {
+                                    lane_x[at[j]], ConvexSqueeze::kTried)) {
           accepted |= 1 << j;
         }
       }
-      take_accepted(at, accepted, pending_bits);
+      take_accepted(at, i, tested_count, accepted, pending_bits);
     }
     listed_count = relist(listed, listed_count, pending_bits);
   }
@@ -190,12 +190,13 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
   int pending_bits[G];  // as a unit's bits()
   int listed[G];
   int listed_count = 0;
+  const Ziggurat& z = ziggurat();
   for (int g = 0; g < groups; ++g) {
     gamma[g] = negative_binomial_by_gamma(entries[g], params);
     mean[g] = LaneVector{} + kSmallMean;
     ptrs[g] = LaneMask{};
     if (Unit::any(gamma[g])) {
-      mean[g] = lane_gamma<Unit>(rngs[g], entries[g], gamma[g]) * params.odds;
+      mean[g] = lane_gamma<Unit>(rngs[g], entries[g], gamma[g], z) * params.odds;
       // A proposal past kLaneCountLimit is rejected: its chance of
       // acceptance for these means is below the smallest double.
       ptrs[g] = gamma[g] & (mean[g] >= kSmallMean) & (mean[g] < kLaneCountLimit / 4);
@@ -258,7 +259,7 @@ LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const 
         const int j = std::countr_zero(static_cast<unsigned>(undecided));
         if (poisson_ptrs_full_test(lane_of(hat, j), u[j], v[j], x[j])) accepted_lanes |= 1 << j;
       }
-      take_accepted(at, accepted_lanes, pending_bits);
+      take_accepted(at, i, tested_count, accepted_lanes, pending_bits);
     }
     listed_count = relist(listed, listed_count, pending_bits);
   }

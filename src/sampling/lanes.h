@@ -219,8 +219,9 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
         const LaneMask alone_tested = tested & ~decisions.decided;
         if (Unit::any(alone_tested)) {
           for (int l = 0; l < kSamplerLanes; ++l) {
-            if (alone_tested[l] && binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params,
-                                                           lane_of(hat, l), u[l], v[l], x[l])) {
+            if (alone_tested[l] &&
+                binomial_btrs_full_test(static_cast<std::int64_t>(n[l]), params, lane_of(hat, l),
+                                        u[l], v[l], x[l], ConvexSqueeze::kTried)) {
               accepted[l] = -1;
             }
           }
@@ -269,9 +270,10 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
 // value[l] ~ Gamma(shape[l], 1) for the lanes in wanted, each of those
 // shapes >= 1; the other lanes' values mean nothing. The normal and the
 // gamma each make one proposal in every lane.
+// z is ziggurat(), which a caller drawing many can look up once.
 template <class Unit = BaselineLanes>
-LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wanted) {
-  const Ziggurat& z = ziggurat();
+LANE_INLINE LaneVector lane_gamma(LaneRng& rng, LaneVector shape, LaneMask wanted,
+                                  const Ziggurat& z = ziggurat()) {
   const LaneBits words = rng.next();
   // The word's independent bits: the layer, the sign and the position.
   const LaneBits layer = words & (kZigguratLayers - 1);

@@ -290,7 +290,13 @@ TEST(LaneFullTests, BinomialDecidesAsTheScalarTest) {
           const Proposal& q = proposals[i + l];
           const bool scalar = binomial_btrs_full_test(n, bp, hat, q.u, q.v, q.x);
           accepted += scalar;
-          if (!d.decided[l]) continue;
+          if (!d.decided[l]) {
+            // What the lanes' squeeze leaves, the scalar squeeze leaves too.
+            ASSERT_EQ(binomial_btrs_full_test(n, bp, hat, q.u, q.v, q.x, ConvexSqueeze::kTried),
+                      scalar)
+                << "n " << n << ", p " << p << ", u " << q.u << ", v " << q.v << ", x " << q.x;
+            continue;
+          }
           ++decided;
           ASSERT_EQ(d.accepted[l] != 0, scalar)
               << "n " << n << ", p " << p << ", u " << q.u << ", v " << q.v << ", x " << q.x;
