@@ -235,9 +235,11 @@ NegativeBinomialParams negative_binomial_params(double success, double failure) 
 }
 
 // The program's samplers, on its generator.
-template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&);
+template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&,
+                               const BinomialInversionStarts*);
 template std::int64_t binomial(Rng&, std::int64_t, double);
-template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&);
+template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&,
+                                        const NegativeBinomialInversionStarts*);
 template std::int64_t negative_binomial(Rng&, std::int64_t, double);
 template std::int64_t poisson(Rng&, double);
 template double gamma_variate(Rng&, double);

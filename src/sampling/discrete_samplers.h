@@ -130,10 +130,14 @@ LANE_INLINE T binomial_inversion_ratio(T n, T k, const BinomialParams& params) {
 // giving both keeps full precision when one of them is tiny.
 BinomialParams binomial_params(double success, double failure);
 
+template <class Params>
+class InversionStarts;
 // Binomial(n, p): BTRS transformed rejection (Hormann 1993) when n p >= 10,
-// else inversion by sequential search. Requires n >= 0.
+// else inversion by sequential search, from starts (InversionStarts of
+// params, below) where it keeps n's. Requires n >= 0.
 template <class Bits>
-std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params);
+std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params,
+                      const InversionStarts<BinomialParams>* starts = nullptr);
 template <class Bits>
 std::int64_t binomial(Bits& bits, std::int64_t n, double p);
 
@@ -341,6 +345,12 @@ class InversionStarts {
 };
 using BinomialInversionStarts = InversionStarts<BinomialParams>;
 using NegativeBinomialInversionStarts = InversionStarts<NegativeBinomialParams>;
+// inversion_start(n, params), from starts where it keeps n's.
+template <class Params>
+double inversion_start(double n, const Params& params, const InversionStarts<Params>* starts) {
+  return starts && n < starts->kept() ? starts->table()[static_cast<std::size_t>(n)]
+                                      : inversion_start(n, params);
+}
 
 // Failures before one success from a uniform u in (0, 1): the floor of an
 // exponential scaled by -1 / log q. Requires q > 0.
@@ -350,9 +360,11 @@ inline std::int64_t geometric_of(double u, const NegativeBinomialParams& params)
 
 // NegativeBinomial(r, p): inversion when the mean is small, a sum of
 // geometric draws for small r, else the Poisson mixture over a
-// Gamma(r, q / p) mean. Requires r >= 0.
+// Gamma(r, q / p) mean; the inversion from starts as binomial's. Requires
+// r >= 0.
 template <class Bits>
-std::int64_t negative_binomial(Bits& bits, std::int64_t r, const NegativeBinomialParams& params);
+std::int64_t negative_binomial(Bits& bits, std::int64_t r, const NegativeBinomialParams& params,
+                               const InversionStarts<NegativeBinomialParams>* starts = nullptr);
 template <class Bits>
 std::int64_t negative_binomial(Bits& bits, std::int64_t r, double p);
 
@@ -481,9 +493,11 @@ double standard_normal_finish(Bits& bits, std::size_t layer, bool negative, doub
 double log_factorial_difference(std::int64_t a, std::int64_t b);
 
 // The program's instantiations, compiled in discrete_samplers.cpp.
-extern template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&);
+extern template std::int64_t binomial(Rng&, std::int64_t, const BinomialParams&,
+                                      const BinomialInversionStarts*);
 extern template std::int64_t binomial(Rng&, std::int64_t, double);
-extern template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&);
+extern template std::int64_t negative_binomial(Rng&, std::int64_t, const NegativeBinomialParams&,
+                                               const NegativeBinomialInversionStarts*);
 extern template std::int64_t negative_binomial(Rng&, std::int64_t, double);
 extern template std::int64_t poisson(Rng&, double);
 extern template double gamma_variate(Rng&, double);

@@ -36,9 +36,10 @@ std::int64_t sequential_search(Bits& bits, double first, std::int64_t last, Rati
 
 // Sequential search over the binomial probabilities from P(0) = q^n.
 template <class Bits>
-std::int64_t binomial_inversion(Bits& bits, std::int64_t n, const BinomialParams& bp) {
+std::int64_t binomial_inversion(Bits& bits, std::int64_t n, const BinomialParams& bp,
+                                const BinomialInversionStarts* starts) {
   const auto nd = static_cast<double>(n);
-  return sequential_search(bits, binomial_inversion_start(nd, bp), n, [&](std::int64_t k) {
+  return sequential_search(bits, inversion_start(nd, bp, starts), n, [&](std::int64_t k) {
     return binomial_inversion_ratio(nd, static_cast<double>(k), bp);
   });
 }
@@ -65,12 +66,12 @@ std::int64_t geometric(Bits& bits, const NegativeBinomialParams& nb) {
 // Sequential search from P(0) = p^r with P(k) / P(k - 1) = q (r + k - 1) / k.
 template <class Bits>
 std::int64_t negative_binomial_inversion(Bits& bits, std::int64_t r,
-                                         const NegativeBinomialParams& nb) {
+                                         const NegativeBinomialParams& nb,
+                                         const NegativeBinomialInversionStarts* starts) {
   const auto rd = static_cast<double>(r);
-  return sequential_search(
-      bits, negative_binomial_inversion_start(rd, nb), INT64_MAX, [&](std::int64_t k) {
-        return negative_binomial_inversion_ratio(rd, static_cast<double>(k), nb);
-      });
+  return sequential_search(bits, inversion_start(rd, nb, starts), INT64_MAX, [&](std::int64_t k) {
+    return negative_binomial_inversion_ratio(rd, static_cast<double>(k), nb);
+  });
 }
 
 template <class Bits>
@@ -141,7 +142,8 @@ bool standard_normal_outside(Bits& bits, std::size_t layer, bool negative, doubl
 }  // namespace
 
 template <class Bits>
-std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params) {
+std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params,
+                      const BinomialInversionStarts* starts) {
   assert(n >= 0);
   std::int64_t k = 0;
   if (n == 0 || params.p == 0.0) {
@@ -149,7 +151,7 @@ std::int64_t binomial(Bits& bits, std::int64_t n, const BinomialParams& params) 
   } else if (n == 1) {
     k = uniform_open(bits) < params.p ? 1 : 0;
   } else if (!binomial_by_btrs(static_cast<double>(n), params)) {
-    k = binomial_inversion(bits, n, params);
+    k = binomial_inversion(bits, n, params, starts);
   } else {
     k = binomial_btrs(bits, n, params);
   }
@@ -162,12 +164,13 @@ std::int64_t binomial(Bits& bits, std::int64_t n, double p) {
 }
 
 template <class Bits>
-std::int64_t negative_binomial(Bits& bits, std::int64_t r, const NegativeBinomialParams& params) {
+std::int64_t negative_binomial(Bits& bits, std::int64_t r, const NegativeBinomialParams& params,
+                               const NegativeBinomialInversionStarts* starts) {
   assert(r >= 0);
   if (r == 0 || params.q == 0.0) return 0;
   if (r == 1) return geometric(bits, params);
   const double mean = static_cast<double>(r) * params.odds;
-  if (mean < kSmallMean) return negative_binomial_inversion(bits, r, params);
+  if (mean < kSmallMean) return negative_binomial_inversion(bits, r, params, starts);
   if (r <= kGeometricSumLimit) {
     std::int64_t k = 0;
     for (std::int64_t i = 0; i < r; ++i) k += geometric(bits, params);

@@ -261,7 +261,7 @@ LANE_INLINE LaneVector lane_binomial(LaneRng& rng, LaneVector count, const Binom
   for (int l = 0; l < kSamplerLanes; ++l) {
     if (!alone[l]) continue;
     k[l] = on_lane(rng, l, [&](Rng& lane) {
-      return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params));
+      return static_cast<double>(binomial(lane, static_cast<std::int64_t>(n[l]), params, starts));
     });
   }
   return k;
@@ -395,7 +395,7 @@ lane_negative_binomial(LaneRng& rng, LaneVector count, const NegativeBinomialPar
       if (!alone[l]) continue;
       drawn[l] = on_lane(rng, l, [&](Rng& lane) {
         return static_cast<double>(
-            negative_binomial(lane, static_cast<std::int64_t>(r[l]), params));
+            negative_binomial(lane, static_cast<std::int64_t>(r[l]), params, starts));
       });
     }
     return drawn;

@@ -186,12 +186,14 @@ TEST(LaneSmallCounts, EachLaneDrawsAsTheScalarSamplerDoesOnItsOwnWords) {
       {"binomial: tiny p, huge n", {1e6, 1e9, 1, 2}, 1e-9, false},
       {"binomial: p 0", {0, 1, 5, 30}, 0.0, false},
       {"binomial: p 1", {0, 1, 5, 30}, 1.0, false},
+      {"binomial: one lane alone by inversion", {0, 0, 7, 0}, 0.3, false},
       {"negative binomial: none, geometric, inversion and a sum", {0, 1, 2, 3}, 0.2, true},
       {"negative binomial: inversion, starting over on the top word", {4, 3, 7, 1}, 0.5, true},
       {"negative binomial: sums of every length", {1, 2, 3, 4}, 1e-6, true},
       {"negative binomial: sums past 2^53, of draws past 2^51", {2, 3, 4, 3}, 1e-15, true},
       {"negative binomial: inversion from near 1", {2, 1000, 1, 3}, 1.0 - 1e-12, true},
       {"negative binomial: q 0", {0, 1, 2, 5}, 1.0, true},
+      {"negative binomial: one lane alone by inversion", {0, 6, 0, 0}, 0.5, true},
   };
   constexpr int kRounds = 3000;
   std::uint64_t seed = 901;
