@@ -71,9 +71,10 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
   assert(groups > 0 && groups <= G);
   constexpr int L = kSamplerLanes;
   // What the full test reads, group g's lane l at g * L + l, for the tested
-  // lanes' gathers: each count, mode, and the round's proposal and scaled v.
+  // lanes' gathers: each count (whose mode costs less computed again than
+  // stored for every group and gathered), and the round's proposal and
+  // scaled v.
   std::array<double, G * L> lane_count;
-  std::array<double, G * L> lane_mode;
   std::array<double, G * L> lane_x;
   std::array<double, G * L> lane_scaled_v;
   // Each pending lane's last proposal: once it stops pending, its accepted one.
@@ -94,7 +95,6 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
     pending_bits[g] = Unit::bits(btrs[g]);
     proposal[g] = LaneVector{};
     hat[g] = btrs_hat(n, bp);
-    store(Unit::floor((n + 1.0) * bp.p), lane_mode.data() + g * L);
     alpha[g] = btrs_alpha(n, bp, hat[g]);
     listed[listed_count] = g;
     listed_count += Unit::any(btrs[g]);
@@ -125,9 +125,10 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
     for (int i = 0; i < tested_count; i += L) {
       LaneBits at;
       const LaneMask tested = tested_from(tested_at, i, tested_count, at);
+      const LaneVector n = Unit::gather(lane_count, at);
       const LaneDecisions decisions = btrs_squeeze_decisions_at<Unit>(
-          Unit::gather(lane_count, at), bp, Unit::gather(lane_mode, at),
-          Unit::floor(Unit::gather(lane_x, at)), Unit::gather(lane_scaled_v, at), tested);
+          n, bp, Unit::floor((n + 1.0) * bp.p), Unit::floor(Unit::gather(lane_x, at)),
+          Unit::gather(lane_scaled_v, at), tested);
       int accepted = Unit::bits(decisions.accepted);
       // The few the squeeze leaves, by the one-at-a-time test.
       for (int undecided = Unit::bits(tested & ~decisions.decided); undecided != 0;
