@@ -63,12 +63,12 @@ LANE_INLINE int relist(int* listed, int listed_count, const int* pending_bits) {
 }
 
 // drawn[g] = lane_binomial<Unit>(rngs[g], count[g], bp, starts) for each of
-// the first groups groups, groups <= G.
+// the first groups groups, groups <= G, drawn not count.
 template <int G, class Unit>
 LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVector* count,
                                       const BinomialParams& bp,
                                       const BinomialInversionStarts* starts, LaneVector* drawn) {
-  assert(groups > 0 && groups <= G);
+  assert(groups > 0 && groups <= G && drawn != count);
   constexpr int L = kSamplerLanes;
   // What the full test reads, group g's lane l at g * L + l, for the tested
   // lanes' gathers: each count (whose mode costs less computed again than
@@ -165,13 +165,13 @@ LANE_INLINE void lane_binomial_groups(LaneRng* rngs, int groups, const LaneVecto
 }
 
 // drawn[g] = lane_negative_binomial<Unit>(rngs[g], count[g], params, starts)
-// for each of the first groups groups, groups <= G.
+// for each of the first groups groups, groups <= G, drawn not count.
 template <int G, class Unit>
 LANE_INLINE void lane_negative_binomial_groups(LaneRng* rngs, int groups, const LaneVector* count,
                                                const NegativeBinomialParams& params,
                                                const NegativeBinomialInversionStarts* starts,
                                                LaneVector* drawn) {
-  assert(groups > 0 && groups <= G);
+  assert(groups > 0 && groups <= G && drawn != count);
   constexpr int L = kSamplerLanes;
   const LaneVector* const entries = count;
   LaneVector mean[G];
