@@ -14,6 +14,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "sampling/discrete_samplers.h"
 #include "sampling/lane_full_tests.h"
@@ -27,6 +28,23 @@ inline constexpr int kSamplerLanes = 4;
 // 64-bit integers.
 using Lanes = std::array<double, kSamplerLanes>;
 static_assert(sizeof(LaneVector) == sizeof(Lanes));
+
+// x << shift, kept a shift. LLVM folds a shift of a word and an add of the
+// word into a multiplication, which WebAssembly has for 64-bit lanes but
+// engines emulate in several instructions; an empty asm on each half hides
+// the shifted word from that fold there.
+LANE_INLINE LaneBits kept_shift_left(LaneBits x, int shift) {
+  LaneBits shifted = x << shift;
+#if defined(__wasm_simd128__)
+  using Half = std::uint64_t __attribute__((vector_size(16)));
+  Half halves[2];
+  std::memcpy(halves, &shifted, sizeof halves);
+  asm("" : "+r"(halves[0]));
+  asm("" : "+r"(halves[1]));
+  std::memcpy(&shifted, halves, sizeof shifted);
+#endif
+  return shifted;
+}
 
 // kSamplerLanes xoshiro256** generators, stored word by word so that a step of all
 // of them is a handful of vector operations.
@@ -42,9 +60,9 @@ class alignas(32) LaneRng {
   // and adds, which SSE2 and AVX2 have for 64-bit lanes.
   [[gnu::always_inline]] LaneBits next() {
     const LaneBits s1 = s_[1];
-    const LaneBits x = (s1 << 2) + s1;
+    const LaneBits x = kept_shift_left(s1, 2) + s1;
     const LaneBits rotated = (x << 7) | (x >> 57);
-    const LaneBits result = (rotated << 3) + rotated;
+    const LaneBits result = kept_shift_left(rotated, 3) + rotated;
     const LaneBits t = s1 << 17;
     s_[2] ^= s_[0];
     s_[3] ^= s1;
