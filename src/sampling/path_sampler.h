@@ -36,9 +36,10 @@ class PathSampler {
   // velt.size() trials, kSamplerLanes * kSamplerGroups at a time on
   // generators seeded from rng, group by group: trial i on lane i %
   // kSamplerLanes of group i / kSamplerLanes % kSamplerGroups, so each trial
-  // depends on rng and on the trials before it in its group only. With second not empty (it then
-  // has velt's size, and the sampler second prices), second[i] is trial i priced by the second
-  // table: each column byte for byte what a sampler of its prices alone writes.
+  // depends on rng and on the trials before it in its group only. With
+  // second not empty (it then has velt's size, and the sampler second
+  // prices), second[i] is trial i priced by the second table: each column
+  // byte for byte what a sampler of its prices alone writes.
   void run(Rng& rng, std::span<TrialRecord> velt, Tally& tally, std::span<TrialRecord> second = {});
   // As run, adding each trial's cost and destructions to what velt (and
   // second) hold.
