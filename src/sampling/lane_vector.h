@@ -96,6 +96,26 @@ alignas(32) inline constexpr std::array<LaneBits, 16> kLanesOfBits = [] {
 // Each lane's index.
 alignas(32) inline constexpr LaneVector kLaneIndex = {0.0, 1.0, 2.0, 3.0};
 
+// A vector's two 16-byte halves, as units with 16-byte registers (SSE2,
+// WebAssembly) hold it, for the operations those have on one register; and
+// the halves joined again.
+using LaneWordHalf = std::int64_t __attribute__((vector_size(16)));
+using LaneDoubleHalf = double __attribute__((vector_size(16)));
+template <class Half, class Vector>
+LANE_INLINE std::array<Half, 2> halves_of(const Vector& v) {
+  static_assert(2 * sizeof(Half) == sizeof(Vector));
+  std::array<Half, 2> halves;
+  std::memcpy(halves.data(), &v, sizeof v);
+  return halves;
+}
+template <class Vector, class Half>
+LANE_INLINE Vector joined_halves(const std::array<Half, 2>& halves) {
+  static_assert(2 * sizeof(Half) == sizeof(Vector));
+  Vector v;
+  std::memcpy(&v, halves.data(), sizeof v);
+  return v;
+}
+
 // Whether any lane of a mask is set. The vector extension has no such test,
 // and the one that costs least is the vector unit's own instruction, which
 // code compiled for another unit must not contain: the lanes' functions take
@@ -115,10 +135,8 @@ struct BaselineLanes {
     // Its two halves joined, then the two words of the half: the forms that
     // both SSE2 and AVX2 do in a few instructions; WebAssembly tests the
     // joined half in one.
-    using Half = std::int64_t __attribute__((vector_size(16)));
-    Half halves[2];
-    std::memcpy(halves, &m, sizeof halves);
-    const Half joined = halves[0] | halves[1];
+    const auto halves = halves_of<LaneWordHalf>(m);
+    const LaneWordHalf joined = halves[0] | halves[1];
 #if defined(__wasm_simd128__)
     return __builtin_wasm_any_true_v128(joined);
 #else
@@ -133,9 +151,7 @@ struct BaselineLanes {
   // sign bits in one instruction.
   LANE_INLINE static int bits(LaneMask m) {
 #if defined(__wasm_simd128__)
-    using Half = std::int64_t __attribute__((vector_size(16)));
-    Half halves[2];
-    std::memcpy(halves, &m, sizeof halves);
+    const auto halves = halves_of<LaneWordHalf>(m);
     return static_cast<int>(__builtin_wasm_bitmask_i64x2(halves[0]) |
                             (__builtin_wasm_bitmask_i64x2(halves[1]) << 2));
 #else
@@ -150,13 +166,10 @@ struct BaselineLanes {
   // lane_floor(x), where WebAssembly has a floor of its own.
   LANE_INLINE static LaneVector floor(LaneVector x) {
 #if defined(__wasm_simd128__)
-    using Half = double __attribute__((vector_size(16)));
-    Half halves[2];
-    std::memcpy(halves, &x, sizeof halves);
+    auto halves = halves_of<LaneDoubleHalf>(x);
     halves[0] = __builtin_wasm_floor_f64x2(halves[0]);
     halves[1] = __builtin_wasm_floor_f64x2(halves[1]);
-    std::memcpy(&x, halves, sizeof x);
-    return x;
+    return joined_halves<LaneVector>(halves);
 #else
     return lane_floor(x);
 #endif

@@ -14,7 +14,6 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 
 #include "sampling/discrete_samplers.h"
 #include "sampling/lane_full_tests.h"
@@ -34,16 +33,15 @@ static_assert(sizeof(LaneVector) == sizeof(Lanes));
 // engines emulate in several instructions; an empty asm on each half hides
 // the shifted word from that fold there.
 LANE_INLINE LaneBits kept_shift_left(LaneBits x, int shift) {
-  LaneBits shifted = x << shift;
+  const LaneBits shifted = x << shift;
 #if defined(__wasm_simd128__)
-  using Half = std::uint64_t __attribute__((vector_size(16)));
-  Half halves[2];
-  std::memcpy(halves, &shifted, sizeof halves);
+  auto halves = halves_of<LaneWordHalf>(shifted);
   asm("" : "+r"(halves[0]));
   asm("" : "+r"(halves[1]));
-  std::memcpy(&shifted, halves, sizeof shifted);
-#endif
+  return joined_halves<LaneBits>(halves);
+#else
   return shifted;
+#endif
 }
 
 // kSamplerLanes xoshiro256** generators, stored word by word so that a step of all
